@@ -13,5 +13,5 @@ class BaseContainer {
   void SetBool(Int32 id, Bool value);
 
  private:
-  alignas(8) unsigned char storage_[16];
+  [[maybe_unused]] alignas(8) unsigned char storage_[16];
 };

@@ -22,13 +22,13 @@ class Filename {
  private:
 #if QUOR_GEN12
   String name_;  // embedded string, initialised before and released after the host's part
-  alignas(8) unsigned char storage_[16];
+  [[maybe_unused]] alignas(8) unsigned char storage_[16];
 #else
   struct DirectoryOf {};
   // Starts empty, then takes the host-owned directory of `f` (when the host gives one) and
   // releases it.
   Filename(DirectoryOf, const Filename* f);
-  alignas(8) unsigned char storage_[16];
+  [[maybe_unused]] alignas(8) unsigned char storage_[16];
 #endif
 };
 

@@ -20,8 +20,8 @@ class GeData {
   const BaseTime& GetTime() const;
 
  private:
-  Int32 type_;
-  Int32 reserved_;
+  [[maybe_unused]] Int32 type_;
+  [[maybe_unused]] Int32 reserved_;
   union {
     Int32 integer;
     unsigned char bytes[16];

@@ -63,7 +63,10 @@ struct ModelingCommandData {
 #endif
   AtomArray* result = nullptr;
 };
-static_assert(sizeof(ModelingCommandData) == (QUOR_GEN12 ? 48 : 64), "command record");
+// Pointer-sized fields and two 32-bit ones (gen 11.5: the host value padded to a pointer): 48 and
+// 64 bytes on 64-bit builds, 28 and 36 on Windows x86.
+static_assert(sizeof(ModelingCommandData) == (QUOR_GEN12 ? 5 : 7) * sizeof(void*) + 8,
+              "command record");
 
 constexpr Int32 MCOMMAND_CURRENTSTATETOOBJECT = 245;
 constexpr Int32 MDATA_CURRENTSTATETOOBJECT_INHERITANCE = 2141;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "c4d_generation.h"
+#include "c4d_platform.h"
 
 enum _DONTCONSTRUCT { DC };
 
@@ -41,31 +42,37 @@ typedef Matrix GenMatrix;
 #endif
 }  // namespace gen
 
-// a * b: applies b first, then a.
+// a * b: applies b first, then a. Each component is summed in platform::ProductSum<R> and
+// stored as R.
 template <class R>
 inline MatrixT<R> operator*(const MatrixT<R>& a, const MatrixT<R>& b) {
+  typedef typename platform::ProductSum<R>::type S;
   MatrixT<R> c(DC);
-  c.off.x = ((a.off.x + b.off.x * a.v1.x) + b.off.y * a.v2.x) + b.off.z * a.v3.x;
-  c.off.y = ((a.off.y + b.off.x * a.v1.y) + b.off.y * a.v2.y) + b.off.z * a.v3.y;
-  c.off.z = ((a.off.z + b.off.x * a.v1.z) + b.off.y * a.v2.z) + b.off.z * a.v3.z;
-  c.v1.x = (b.v1.x * a.v1.x + b.v1.y * a.v2.x) + b.v1.z * a.v3.x;
-  c.v1.y = (b.v1.x * a.v1.y + b.v1.y * a.v2.y) + b.v1.z * a.v3.y;
-  c.v1.z = (b.v1.x * a.v1.z + b.v1.y * a.v2.z) + b.v1.z * a.v3.z;
-  c.v2.x = (b.v2.x * a.v1.x + b.v2.y * a.v2.x) + b.v2.z * a.v3.x;
-  c.v2.y = (b.v2.x * a.v1.y + b.v2.y * a.v2.y) + b.v2.z * a.v3.y;
-  c.v2.z = (b.v2.x * a.v1.z + b.v2.y * a.v2.z) + b.v2.z * a.v3.z;
-  c.v3.x = (b.v3.x * a.v1.x + b.v3.y * a.v2.x) + b.v3.z * a.v3.x;
-  c.v3.y = (b.v3.x * a.v1.y + b.v3.y * a.v2.y) + b.v3.z * a.v3.y;
-  c.v3.z = (b.v3.x * a.v1.z + b.v3.y * a.v2.z) + b.v3.z * a.v3.z;
+  c.off.x =
+      R(((S(a.off.x) + S(b.off.x) * S(a.v1.x)) + S(b.off.y) * S(a.v2.x)) + S(b.off.z) * S(a.v3.x));
+  c.off.y =
+      R(((S(a.off.y) + S(b.off.x) * S(a.v1.y)) + S(b.off.y) * S(a.v2.y)) + S(b.off.z) * S(a.v3.y));
+  c.off.z =
+      R(((S(a.off.z) + S(b.off.x) * S(a.v1.z)) + S(b.off.y) * S(a.v2.z)) + S(b.off.z) * S(a.v3.z));
+  c.v1.x = R((S(b.v1.x) * S(a.v1.x) + S(b.v1.y) * S(a.v2.x)) + S(b.v1.z) * S(a.v3.x));
+  c.v1.y = R((S(b.v1.x) * S(a.v1.y) + S(b.v1.y) * S(a.v2.y)) + S(b.v1.z) * S(a.v3.y));
+  c.v1.z = R((S(b.v1.x) * S(a.v1.z) + S(b.v1.y) * S(a.v2.z)) + S(b.v1.z) * S(a.v3.z));
+  c.v2.x = R((S(b.v2.x) * S(a.v1.x) + S(b.v2.y) * S(a.v2.x)) + S(b.v2.z) * S(a.v3.x));
+  c.v2.y = R((S(b.v2.x) * S(a.v1.y) + S(b.v2.y) * S(a.v2.y)) + S(b.v2.z) * S(a.v3.y));
+  c.v2.z = R((S(b.v2.x) * S(a.v1.z) + S(b.v2.y) * S(a.v2.z)) + S(b.v2.z) * S(a.v3.z));
+  c.v3.x = R((S(b.v3.x) * S(a.v1.x) + S(b.v3.y) * S(a.v2.x)) + S(b.v3.z) * S(a.v3.x));
+  c.v3.y = R((S(b.v3.x) * S(a.v1.y) + S(b.v3.y) * S(a.v2.y)) + S(b.v3.z) * S(a.v3.y));
+  c.v3.z = R((S(b.v3.x) * S(a.v1.z) + S(b.v3.y) * S(a.v2.z)) + S(b.v3.z) * S(a.v3.z));
   return c;
 }
 
 // p * m: the point p transformed by m.
 template <class R>
 inline VectorT<R> operator*(const VectorT<R>& p, const MatrixT<R>& m) {
+  typedef typename platform::ProductSum<R>::type S;
   VectorT<R> q(DC);
-  q.x = ((m.off.x + p.x * m.v1.x) + p.y * m.v2.x) + p.z * m.v3.x;
-  q.y = ((m.off.y + p.x * m.v1.y) + p.y * m.v2.y) + p.z * m.v3.y;
-  q.z = ((m.off.z + p.x * m.v1.z) + p.y * m.v2.z) + p.z * m.v3.z;
+  q.x = R(((S(m.off.x) + S(p.x) * S(m.v1.x)) + S(p.y) * S(m.v2.x)) + S(p.z) * S(m.v3.x));
+  q.y = R(((S(m.off.y) + S(p.x) * S(m.v1.y)) + S(p.y) * S(m.v2.y)) + S(p.z) * S(m.v3.y));
+  q.z = R(((S(m.off.z) + S(p.x) * S(m.v1.z)) + S(p.y) * S(m.v2.z)) + S(p.z) * S(m.v3.z));
   return q;
 }

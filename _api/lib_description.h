@@ -29,7 +29,7 @@ class DescID {
   void SetId(const DescLevel& level);
 
  private:
-  alignas(8) unsigned char storage_[32];
+  [[maybe_unused]] alignas(8) unsigned char storage_[32];
 };
 
 // Registers description `name` under `id` with the resource `res`; false when the library is

@@ -185,8 +185,10 @@ struct C4D_Atom {
 };
 
 struct C4DOS {
-  Int32 version;  // slot 0: the host's API version in its first four bytes
-  Int32 version_rest;
+  union {
+    Int32 version;  // slot 0: the host's API version in its first four bytes
+    void* version_slot;
+  };
   C4D_General* General;  // 1
   void* unused_2[2];
   C4D_Container* Bc;  // 4
@@ -361,8 +363,10 @@ struct C4D_Atom {
 };
 
 struct C4DOS {
-  Int32 version;  // slot 0: the host's API version in its first four bytes
-  Int32 version_rest;
+  union {
+    Int32 version;  // slot 0: the host's API version in its first four bytes
+    void* version_slot;
+  };
   C4D_General* General;  // 1
   void* unused_2[2];
   C4D_Container* Bc;  // 4

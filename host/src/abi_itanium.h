@@ -1,5 +1,5 @@
-// The one place that knows how the Itanium C++ ABI (Linux and macOS x86-64) represents and
-// calls host entries and plug-in member pointers.
+// How the Itanium C++ ABI (Linux and macOS x86-64) represents and calls host entries and plug-in
+// member pointers. Included through abi.h only.
 //
 // - A member entry is a native pointer to member function: {code, adjustment}. The host fills
 //   its own with {function address, 0}, the function taking the receiver first, which is how a
@@ -14,28 +14,47 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace quorhost::abi {
 
-inline constexpr int kPlainWidth = 8;
-inline constexpr int kMemberWidth = 16;
+using Word = uintptr_t;
+inline constexpr int kPlainWidth = sizeof(Word);
+inline constexpr int kMemberWords = 2;
+inline constexpr int kMemberWidth = kMemberWords * sizeof(Word);
+// A record cell is as wide as a member pointer.
+inline constexpr int kRecordCellBytes = kMemberWidth;
 
 struct MemberEntry {
-  uint64_t code;
-  int64_t adjustment;
+  Word code;
+  intptr_t adjustment;
 };
 static_assert(sizeof(MemberEntry) == kMemberWidth);
 
 // The address of a host entry function as a table word; even, as member codes must be.
 template <class F>
-uint64_t EntryWord(F* fn) {
-  auto word = reinterpret_cast<uint64_t>(reinterpret_cast<void*>(fn));
+Word EntryWord(F* fn) {
+  auto word = reinterpret_cast<Word>(reinterpret_cast<void*>(fn));
   if (word & 1) {
     std::fprintf(stderr, "quorhost: entry function at odd address %p\n",
                  reinterpret_cast<void*>(fn));
     std::abort();
   }
   return word;
+}
+
+// The code word of a member entry served by `Fn`, a plain function taking the receiver first.
+template <auto Fn>
+Word MemberWord() {
+  return EntryWord(Fn);
+}
+
+// The member pointer at the start of record cell `cell`; zero beyond the record.
+inline MemberEntry MemberAt(const uint8_t* record, size_t size, int cell) {
+  MemberEntry m{0, 0};
+  size_t at = static_cast<size_t>(cell) * kRecordCellBytes;
+  if (at + sizeof m <= size) std::memcpy(&m, record + at, sizeof m);
+  return m;
 }
 
 // Resolves a member pointer for `receiver`: the adjusted receiver and the function to call.

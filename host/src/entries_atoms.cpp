@@ -371,20 +371,20 @@ void ListElementRelease(void* node) {
 
 void FillAtom(TableBuilder& t, Generation gen) {
   bool r12 = gen == Generation::R12;
-  t.Member(1, AtomCopyTo);
-  t.Member(2, AtomGetType);
-  t.Member(7, AtomGetParameter);
-  t.Member(8, AtomSetParameter);
-  t.Member(10, ObjectGetNext);
-  t.Member(13, ObjectGetDown);
-  t.Member(15, NodeInsertBefore);
+  t.Member<AtomCopyTo>(1);
+  t.Member<AtomGetType>(2);
+  t.Member<AtomGetParameter>(7);
+  t.Member<AtomSetParameter>(8);
+  t.Member<ObjectGetNext>(10);
+  t.Member<ObjectGetDown>(13);
+  t.Member<NodeInsertBefore>(15);
   t.Plain(r12 ? 35 : 36, ArrayFree);
-  t.Member(r12 ? 37 : 38, ArrayGetIndex);
+  t.Member<ArrayGetIndex>(r12 ? 37 : 38);
 }
 
 void FillObject(TableBuilder& t, Generation gen) {
   if (gen == Generation::R12) {
-    t.Member(9, ObjectGetMl12);
+    t.Member<ObjectGetMl12>(9);
     t.Plain(39, ObjectGetTagDataCount);
     t.Plain(156, ObjectGetTagDataR);
   } else {
@@ -400,9 +400,9 @@ void FillDocument(TableBuilder& t, Generation gen) {
   t.Plain(r12 ? 5 : 8, DocumentGetFirstObject);
   t.Plain(r12 ? 23 : 31, DocumentAnimateObject);
   if (r12)
-    t.Member(82, ExecutePasses12);
+    t.Member<ExecutePasses12>(82);
   else
-    t.Member(100, ExecutePasses115);
+    t.Member<ExecutePasses115>(100);
 }
 
 void FillListElement(TableBuilder& t, Generation gen) {

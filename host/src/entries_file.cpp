@@ -101,10 +101,10 @@ void FillFile(TableBuilder& t, Generation gen) {
   t.Plain(0, FileAlloc);
   t.Plain(1, FileFree);
   if (gen == Generation::R12) {
-    t.Member(4, FileOpen);
-    t.Member(8, FileWriteBytes);
-    t.Member(12, FileGetError);
-    t.Member(14, FileWriteChar);
+    t.Member<FileOpen>(4);
+    t.Member<FileWriteBytes>(8);
+    t.Member<FileGetError>(12);
+    t.Member<FileWriteChar>(14);
   } else {
     t.Plain(2, FileOpen);
     t.Plain(6, FileWriteBytes);

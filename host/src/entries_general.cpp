@@ -71,7 +71,7 @@ int32_t RegisterPlugin(int32_t api, int32_t type, int32_t id, const void* name, 
     const auto* bytes = static_cast<const uint8_t*>(record);
     reg.record.assign(bytes, bytes + size);
     const int suffix_at = kSuffixCell * Registration::kCellBytes;
-    if (size >= suffix_at + 8) {
+    if (size >= suffix_at + int(sizeof(void*))) {
       const void* suffix = nullptr;
       std::memcpy(&suffix, bytes + suffix_at, sizeof suffix);
       if (suffix != nullptr) {

@@ -150,8 +150,8 @@ void FillString(TableBuilder& t, Generation gen) {
     t.Plain(2, StringInit);
     t.Plain(4, StringSetText);
     t.Plain(6, StringRelease);
-    t.Member(15, StringGetLength);
-    t.Member(19, StringInsert12);
+    t.Member<StringGetLength>(15);
+    t.Member<StringInsert12>(19);
   } else {
     t.Plain(4, FreeString);
     t.Plain(6, StringGetLength);

@@ -122,9 +122,9 @@ void DescIdSetLevel(void* id, const void* level) {
 
 void FillContainer(TableBuilder& t, Generation gen) {
   if (gen == Generation::R12) {
-    t.Member(5, ContainerInit12);
-    t.Member(7, ContainerRelease);
-    t.Member(12, ContainerSetBool);
+    t.Member<ContainerInit12>(5);
+    t.Member<ContainerRelease>(7);
+    t.Member<ContainerSetBool>(12);
   } else {
     t.Plain(4, ContainerRelease);
     t.Plain(9, ContainerSetBool);
@@ -139,7 +139,7 @@ void FillData(TableBuilder& t, Generation) {
   t.Plain(20, DataGetTime);
 }
 
-void FillDescriptionLibrary(uint64_t* entries, int count) {
+void FillDescriptionLibrary(abi::Word* entries, int count) {
   for (int k = 0; k < count; ++k) entries[k] = TakeTrap("description-library", k);
   entries[0] = abi::EntryWord(DescriptionRegister);
   entries[21] = abi::EntryWord(DescIdInit);

@@ -1,11 +1,10 @@
 #include "host_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "os.h"
 
 namespace quorhost {
 namespace {
@@ -16,7 +15,7 @@ constexpr int32_t kModeWrite = 2;
 HostFile::HostFile() : buffer_(kBufferBytes) {}
 
 HostFile::~HostFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::CloseFile(fd_);
 }
 
 void HostFile::Fail(int32_t code, int error_number, const char* what) {
@@ -44,9 +43,7 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, boo
     Fail(kFileErrorOpen, 0, "injected open failure");
     return false;
   }
-  int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = os::OpenForWriting(path);
   if (fd < 0) {
     Fail(kFileErrorOpen, errno, "open failed");
     return false;
@@ -84,8 +81,7 @@ bool HostFile::Write(const void* data, int64_t count, int64_t allowed) {
 bool HostFile::Flush() {
   size_t done = 0;
   while (fd_ >= 0 && done < used_) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (n < 0 && errno == EINTR) continue;
+    int64_t n = os::WriteSome(fd_, buffer_.data() + done, used_ - done);
     if (n <= 0) {
       Fail(kFileErrorWrite, n < 0 ? errno : ENOSPC, "write failed");
       used_ = 0;  // the bytes are lost; the error state says so
@@ -101,7 +97,7 @@ bool HostFile::Close(bool inject, FileFailure* failure) {
   if (fd_ < 0) return true;
   bool ok = Flush();
   if (!ok) *failure = failure_;
-  int rc = ::close(fd_);
+  int rc = os::CloseFile(fd_);
   int close_errno = errno;
   fd_ = -1;
   if (rc != 0 || inject) {

@@ -9,9 +9,12 @@ namespace {
 
 constexpr int32_t kCurrentStateToObject = 245;
 
-// Record offsets; the result field moves with the two R11_5 host fields before it.
-constexpr size_t kDocAt = 0, kOpAt = 8, kSettingsAt = 16, kModeAt = 24, kFlagsAt = 28;
-size_t ResultOffset() { return S().r12() ? 40 : 56; }
+// Record offsets: pointer-sized fields and two 32-bit ones; the result field moves with the two
+// R11_5 host fields before it (the first padded to a pointer).
+constexpr size_t kP = sizeof(void*);
+constexpr size_t kDocAt = 0, kOpAt = kP, kSettingsAt = 2 * kP, kModeAt = 3 * kP,
+                 kFlagsAt = 3 * kP + 4;
+size_t ResultOffset() { return S().r12() ? 4 * kP + 8 : 6 * kP + 8; }
 
 template <class T>
 T Field(const void* record, size_t at) {

@@ -1,11 +1,10 @@
 // Loading a plug-in and driving its registered saver.
 #include "quorhost/plugin.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
-#include "abi_itanium.h"
+#include "abi.h"
+#include "os.h"
 #include "quorhost/values.h"
 #include "session.h"
 #include "value_layouts.h"
@@ -21,10 +20,7 @@ constexpr int kFirstCallbackCell = 6;
 constexpr int kSaveCell = 33;
 
 abi::MemberEntry MemberAt(const std::vector<uint8_t>& record, int cell) {
-  abi::MemberEntry m{0, 0};
-  size_t at = static_cast<size_t>(cell) * Registration::kCellBytes;
-  if (at + sizeof m <= record.size()) std::memcpy(&m, record.data() + at, sizeof m);
-  return m;
+  return abi::MemberAt(record.data(), record.size(), cell);
 }
 
 }  // namespace
@@ -33,23 +29,19 @@ Plugin::Plugin(std::string path, void* handle, void* entry)
     : path_(std::move(path)), handle_(handle), entry_(entry) {}
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    if (error) *error = dlerror();
-    return nullptr;
-  }
-  dlerror();
-  void* entry = dlsym(handle, "c4d_main");
+  void* handle = os::LoadLibrary(path, error);
+  if (handle == nullptr) return nullptr;
+  void* entry = os::FindSymbol(handle, "c4d_main");
   if (entry == nullptr) {
     if (error) *error = "c4d_main not found in " + path;
-    dlclose(handle);
+    os::UnloadLibrary(handle);
     return nullptr;
   }
   return std::unique_ptr<Plugin>(new Plugin(path, handle, entry));
 }
 
 Plugin::~Plugin() {
-  if (handle_) dlclose(handle_);
+  if (handle_) os::UnloadLibrary(handle_);
 }
 
 int32_t Plugin::Main(int32_t action, void* p1, void* p2, void* p3) {
@@ -81,12 +73,12 @@ int32_t Plugin::Message(int32_t id, void* data) {
 // --- SaverNode ------------------------------------------------------------------------------
 
 std::unique_ptr<SaverNode> SaverNode::Create(const Registration& registration, std::string* error) {
-  uint64_t hook = registration.Word(kAllocCell);
+  uint64_t hook = registration.Word(kAllocCell);  // a plain function
   if (hook == 0) {
     if (error) *error = "the record has no allocation hook";
     return nullptr;
   }
-  void* object = reinterpret_cast<void* (*)()>(hook)();
+  void* object = reinterpret_cast<void* (*)()>(static_cast<uintptr_t>(hook))();
   if (object == nullptr) {
     if (error) *error = "the allocation hook answered null";
     return nullptr;

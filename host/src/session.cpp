@@ -123,9 +123,10 @@ void Host::set_description_register_answer(bool answer) {
 }
 
 uint64_t Registration::Word(int cell, int word) const {
-  size_t at = static_cast<size_t>(cell) * kCellBytes + static_cast<size_t>(word) * 8;
-  if (cell < 0 || word < 0 || at + 8 > record.size()) return 0;
-  uint64_t value;
+  size_t at =
+      static_cast<size_t>(cell) * kCellBytes + static_cast<size_t>(word) * sizeof(uintptr_t);
+  if (cell < 0 || word < 0 || at + sizeof(uintptr_t) > record.size()) return 0;
+  uintptr_t value;
   std::memcpy(&value, record.data() + at, sizeof value);
   return value;
 }

@@ -34,9 +34,9 @@ struct LocalResource {
 struct DescriptionLibraryRecord {
   int32_t version = 1;
   int32_t size = 0;
-  uint64_t entries[24] = {};
+  uintptr_t entries[24] = {};
 };
-static_assert(sizeof(DescriptionLibraryRecord) == 8 + 8 * 24);
+static_assert(sizeof(DescriptionLibraryRecord) == 8 + sizeof(uintptr_t) * 24);
 
 // What the host's registry hands out for GeRegistryFind.
 struct RegistryEntry {

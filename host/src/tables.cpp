@@ -63,7 +63,7 @@ constexpr SubTable kSubTables[] = {
 
 }  // namespace
 
-uint64_t TakeTrap(const std::string& table, int position) {
+abi::Word TakeTrap(const std::string& table, int position) {
   if (g_traps_used == kTrapCount) {
     std::fprintf(stderr, "quorhost: out of trap functions\n");
     std::abort();
@@ -75,16 +75,16 @@ uint64_t TakeTrap(const std::string& table, int position) {
 
 void ResetTraps() { g_traps_used = 0; }
 
-std::vector<uint64_t> TableBuilder::Build() const {
+std::vector<abi::Word> TableBuilder::Build() const {
   int last = entries_.empty() ? -1 : entries_.rbegin()->first;
-  std::vector<uint64_t> words;
+  std::vector<abi::Word> words;
   for (int pos = 0; pos <= last + kTrailingTraps; ++pos) {
     auto it = entries_.find(pos);
     if (it == entries_.end()) {
       words.push_back(TakeTrap(name_, pos));
     } else if (it->second.member) {
       words.push_back(it->second.word);
-      words.push_back(0);  // adjustment
+      for (int w = 1; w < abi::kMemberWords; ++w) words.push_back(0);  // adjustment
     } else {
       words.push_back(it->second.word);
     }
@@ -103,15 +103,15 @@ void BuildTables(Tables& tables, Generation gen, int32_t api_version) {
     sub.fill(builder, gen);
     tables.subtables.push_back(builder.Build());
     int slot = gen == Generation::R12 ? sub.slot12 : sub.slot115;
-    tables.root[slot] = reinterpret_cast<uint64_t>(tables.subtables.back().data());
+    tables.root[slot] = reinterpret_cast<abi::Word>(tables.subtables.back().data());
   }
   for (int slot = 1; slot < kRootSlots; ++slot) {
     if (tables.root[slot] != 0) continue;
     std::string name = "root-slot-" + std::to_string(slot);
-    std::vector<uint64_t> trap_table;
+    std::vector<abi::Word> trap_table;
     for (int pos = 0; pos < kTrapTableEntries; ++pos) trap_table.push_back(TakeTrap(name, pos));
     tables.subtables.push_back(std::move(trap_table));
-    tables.root[slot] = reinterpret_cast<uint64_t>(tables.subtables.back().data());
+    tables.root[slot] = reinterpret_cast<abi::Word>(tables.subtables.back().data());
   }
 }
 

@@ -62,8 +62,13 @@ struct Registration {
   std::string suffix;
   bool accepted = false;  // the host's answer
 
-  static constexpr int kCellBytes = 16;
-  // The two words at the start of record cell `cell` (zero beyond the record).
+  // A cell is as wide as a member pointer: two words in the Itanium ABI, one in the MSVC ABI.
+#if defined(_WIN32)
+  static constexpr int kCellBytes = sizeof(void*);
+#else
+  static constexpr int kCellBytes = 2 * sizeof(void*);
+#endif
+  // The pointer-sized word `word` of record cell `cell` (zero beyond the record).
   uint64_t Word(int cell, int word = 0) const;
 };
 

@@ -1,0 +1,43 @@
+// Operating-system services on Linux and macOS.
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os.h"
+
+namespace quorhost::os {
+
+void* LoadLibrary(const std::string& path, std::string* error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr && error) *error = dlerror();
+  return handle;
+}
+
+void* FindSymbol(void* library, const char* name) {
+  dlerror();
+  return dlsym(library, name);
+}
+
+void UnloadLibrary(void* library) { dlclose(library); }
+
+int OpenForWriting(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int64_t WriteSome(int fd, const void* data, size_t count) {
+  ssize_t n;
+  do n = ::write(fd, data, count);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int CloseFile(int fd) { return ::close(fd); }
+
+}  // namespace quorhost::os
+#endif
