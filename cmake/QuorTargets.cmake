@@ -11,6 +11,15 @@ target_compile_options(quor_plugin_flags INTERFACE
   $<$<CXX_COMPILER_ID:GNU>:-fno-sanitize=vptr>
   $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=vptr>)
 set_target_properties(quor_plugin_flags PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
+if(QUOR_MSVC_ABI)
+  # The Windows plug-ins: no system headers (the C runtime functions the plug-in calls are
+  # declared in _api_lib/msvc/include), and floor/ceil as calls into the C runtime DLL rather than
+  # builtins that its import library lacks.
+  target_compile_options(quor_plugin_flags INTERFACE
+    -nostdlibinc -fno-builtin-floor -fno-builtin-ceil)
+  target_include_directories(quor_plugin_flags SYSTEM INTERFACE
+    ${PROJECT_SOURCE_DIR}/_api_lib/msvc/include)
+endif()
 
 # Host, tests, tools: C++20 with the usual warnings as errors.
 add_library(quor_host_flags INTERFACE)
