@@ -6,16 +6,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quorhost::os {
 
+// The characters that separate the parts of a path.
+#if defined(_WIN32)
+inline constexpr std::string_view kPathSeparators = "/\\";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
 // Loads a shared library with every symbol bound now. Null, with the system's reason in `error`
 // (if given), on failure.
-void* LoadLibrary(const std::string& path, std::string* error);
+void* OpenLibrary(const std::string& path, std::string* error);
 // The address of the exported function `name`, or null.
-void* FindSymbol(void* library, const char* name);
+void* LibrarySymbol(void* library, const char* name);
 // Unloads a library loaded above (its static destructors run now).
-void UnloadLibrary(void* library);
+void CloseLibrary(void* library);
+
+// The file suffix of a plug-in library on this system.
+std::string_view PluginLibrarySuffix();
+// The full path of the running program, or empty.
+std::string ExecutablePath();
 
 // Creates or truncates `path` for writing bytes as they are (no text translation). A descriptor,
 // or -1 with errno set.

@@ -5,23 +5,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "os.h"
 
 namespace quorhost::os {
 
-void* LoadLibrary(const std::string& path, std::string* error) {
+void* OpenLibrary(const std::string& path, std::string* error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr && error) *error = dlerror();
   return handle;
 }
 
-void* FindSymbol(void* library, const char* name) {
+void* LibrarySymbol(void* library, const char* name) {
   dlerror();
   return dlsym(library, name);
 }
 
-void UnloadLibrary(void* library) { dlclose(library); }
+void CloseLibrary(void* library) { dlclose(library); }
+
+std::string_view PluginLibrarySuffix() { return ".so"; }
+
+std::string ExecutablePath() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : self.string();
+}
 
 int OpenForWriting(const std::string& path) {
   int fd;

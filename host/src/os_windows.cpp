@@ -35,7 +35,7 @@ std::string LastErrorText() {
 
 }  // namespace
 
-void* LoadLibrary(const std::string& path, std::string* error) {
+void* OpenLibrary(const std::string& path, std::string* error) {
   std::wstring wide = Wide(path);
   for (wchar_t& c : wide) {
     if (c == L'/') c = L'\\';  // the loader wants backslashes in a path
@@ -45,11 +45,33 @@ void* LoadLibrary(const std::string& path, std::string* error) {
   return reinterpret_cast<void*>(module);
 }
 
-void* FindSymbol(void* library, const char* name) {
+void* LibrarySymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void UnloadLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+std::string_view PluginLibrarySuffix() { return sizeof(void*) == 8 ? ".cdl64" : ".cdl"; }
+
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0)
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), utf8.data(), bytes, nullptr,
+                        nullptr);
+  return utf8;
+}
 
 int OpenForWriting(const std::string& path) {
   return _wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,

@@ -25,23 +25,27 @@ abi::MemberEntry MemberAt(const std::vector<uint8_t>& record, int cell) {
 
 }  // namespace
 
+std::string_view PluginLibrarySuffix() { return os::PluginLibrarySuffix(); }
+
+std::string ExecutablePath() { return os::ExecutablePath(); }
+
 Plugin::Plugin(std::string path, void* handle, void* entry)
     : path_(std::move(path)), handle_(handle), entry_(entry) {}
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
-  void* handle = os::LoadLibrary(path, error);
+  void* handle = os::OpenLibrary(path, error);
   if (handle == nullptr) return nullptr;
-  void* entry = os::FindSymbol(handle, "c4d_main");
+  void* entry = os::LibrarySymbol(handle, "c4d_main");
   if (entry == nullptr) {
     if (error) *error = "c4d_main not found in " + path;
-    os::UnloadLibrary(handle);
+    os::CloseLibrary(handle);
     return nullptr;
   }
   return std::unique_ptr<Plugin>(new Plugin(path, handle, entry));
 }
 
 Plugin::~Plugin() {
-  if (handle_) os::UnloadLibrary(handle_);
+  if (handle_) os::CloseLibrary(handle_);
 }
 
 int32_t Plugin::Main(int32_t action, void* p1, void* p2, void* p3) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "os.h"
 #include "session.h"
 
 namespace quorhost {
@@ -177,7 +178,7 @@ size_t CodePointOffset(std::string_view text, int32_t index) {
 }
 
 std::string PathWithoutSuffix(std::string_view path) {
-  size_t name_start = path.rfind('/');
+  size_t name_start = path.find_last_of(os::kPathSeparators);
   name_start = name_start == std::string_view::npos ? 0 : name_start + 1;
   std::string_view name = path.substr(name_start);
   size_t leading = name.find_first_not_of('.');
@@ -189,8 +190,9 @@ std::string PathWithoutSuffix(std::string_view path) {
 
 std::string PathDirectory(std::string_view path) {
   size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;  // "/a/b/" names the folder b
-  size_t slash = path.substr(0, end).rfind('/');
+  // "/a/b/" names the folder b
+  while (end > 1 && os::kPathSeparators.find(path[end - 1]) != std::string_view::npos) --end;
+  size_t slash = path.substr(0, end).find_last_of(os::kPathSeparators);
   if (slash == std::string_view::npos) return {};
   if (slash == 0) return "/";
   return std::string(path.substr(0, slash));

@@ -6,11 +6,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorhost/host.h"
 
 namespace quorhost {
+
+// The file suffix of a plug-in library on this system: ".so" on Linux, ".cdl" on Windows x86,
+// ".cdl64" on Windows x64.
+std::string_view PluginLibrarySuffix();
+// The full path of the running program, or empty when the system does not tell.
+std::string ExecutablePath();
 
 // A loaded plug-in library. Not copyable; unloads (dlclose) on destruction, which runs the
 // plug-in's static destructors, so the Host must still be alive then.
