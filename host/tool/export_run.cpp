@@ -21,7 +21,8 @@ std::unique_ptr<PluginSession> PluginSession::Open(const PluginChoice& choice, s
     std::optional<std::string> found =
         FindBuiltPlugin(choice.generation, ExecutableDirectory(), &searched);
     if (!found) {
-      error = "cannot find the plug-in " + PluginLibraryName(choice.generation) + ".so (looked for";
+      error =
+          "cannot find the plug-in " + PluginLibraryFileName(choice.generation) + " (looked for";
       for (size_t i = 0; i < searched.size(); ++i) error += (i ? ", " : " ") + searched[i];
       error += "); name one with --plugin FILE";
       return nullptr;
@@ -60,6 +61,12 @@ std::unique_ptr<PluginSession> PluginSession::Open(const PluginChoice& choice, s
     if (*session->start_result_ == 1) session->message_result_ = session->plugin_->Message(1);
   }
   return session;
+}
+
+quorhost::Books PluginSession::Close() {
+  if (plugin_) plugin_->End();
+  plugin_.reset();
+  return host_->books();
 }
 
 PluginSession::~PluginSession() {

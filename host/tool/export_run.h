@@ -59,6 +59,11 @@ class PluginSession {
   // True when the plug-in is started and has a saver; otherwise false with one line in `why`.
   bool Ready(std::string& why) const;
 
+  // Sends the end action, unloads the library and returns the host's books as they stand then:
+  // whatever the plug-in still holds of the host's memory, values, files and resources, and every
+  // contract fault the host saw. The session keeps only its host afterwards; call once.
+  quorhost::Books Close();
+
  private:
   PluginSession() = default;
   std::unique_ptr<quorhost::Host> host_;

@@ -23,6 +23,7 @@ struct CommonOptions {
   std::string generation = "12";
   std::string plugin;
   bool quiet = false;
+  bool check_books = false;
 };
 
 void PrintError(const std::string& line) { std::fprintf(stderr, "objseq: %s\n", line.c_str()); }
@@ -49,6 +50,18 @@ void AddPluginOptions(CLI::App& command, CommonOptions& options, CLI::Option** g
   command.add_option("--plugin", options.plugin,
                      "Plug-in library to load instead of the built one (its generation is "
                      "asked of the library)");
+  command.add_flag("--check-books", options.check_books,
+                   "After end and unload, fail unless the plug-in left nothing of the host's "
+                   "memory, values, files and resources and broke no host contract");
+}
+
+// With --check-books: ends and unloads the plug-in and fails unless the host's books are clean.
+int CheckBooks(const CommonOptions& options, PluginSession& session) {
+  if (!options.check_books) return kExitOk;
+  quorhost::Books books = session.Close();
+  if (books.Clean()) return kExitOk;
+  PrintError("the host's books are not clean after end and unload: " + books.Describe());
+  return kExitExportFailed;
 }
 
 // Where the plug-in puts the frames of `target`, for the closing line: its folder and the file
@@ -60,8 +73,10 @@ std::string SequenceWhere(const std::string& target) {
   return folder + "/" + path.stem().string() + "_<frame>.obj";
 }
 
-int OpenAndExport(const PluginChoice& choice, const quorhost::Scene& scene,
-                  const std::string& scene_name, const std::string& target, bool quiet) {
+int OpenAndExport(const CommonOptions& options, const PluginChoice& choice,
+                  const quorhost::Scene& scene, const std::string& scene_name,
+                  const std::string& target) {
+  const bool quiet = options.quiet;
   std::string error;
   std::unique_ptr<PluginSession> session = PluginSession::Open(choice, error);
   if (!session) {
@@ -86,7 +101,7 @@ int OpenAndExport(const PluginChoice& choice, const quorhost::Scene& scene,
     std::printf("objseq: wrote %lld file%s: %s\n", static_cast<long long>(report.files_written),
                 report.files_written == 1 ? "" : "s", SequenceWhere(target).c_str());
   }
-  return kExitOk;
+  return CheckBooks(options, *session);
 }
 
 int RunExportCommand(const CommonOptions& options, bool generation_given,
@@ -100,8 +115,7 @@ int RunExportCommand(const CommonOptions& options, bool generation_given,
     PrintError(error);
     return kExitUsage;
   }
-  return OpenAndExport(ChoiceFrom(options, generation_given), scene, request.path, target,
-                       options.quiet);
+  return OpenAndExport(options, ChoiceFrom(options, generation_given), scene, request.path, target);
 }
 
 int RunDemoCommand(const CommonOptions& options, bool generation_given, const std::string& dir) {
@@ -112,8 +126,8 @@ int RunDemoCommand(const CommonOptions& options, bool generation_given, const st
     return kExitExportFailed;
   }
   const std::string target = (std::filesystem::path(dir) / "demo.obj").string();
-  return OpenAndExport(ChoiceFrom(options, generation_given), quorhost::MakeDemoScene(),
-                       "demo scene", target, options.quiet);
+  return OpenAndExport(options, ChoiceFrom(options, generation_given), quorhost::MakeDemoScene(),
+                       "demo scene", target);
 }
 
 int RunInfoCommand(const CommonOptions& options, bool generation_given) {
@@ -135,16 +149,18 @@ int RunInfoCommand(const CommonOptions& options, bool generation_given) {
   const auto& registrations = session->host().registrations();
   if (registrations.empty()) std::printf("registered:   nothing\n");
   for (const quorhost::Registration& r : registrations) {
-    std::printf("registered:   type %d, id %d, name \"%s\", suffix %s, API version %d, %s\n",
-                static_cast<int>(r.type), static_cast<int>(r.id), r.name.c_str(),
-                r.has_suffix ? ("\"" + r.suffix + "\"").c_str() : "none", static_cast<int>(r.api),
-                r.accepted ? "accepted" : "refused");
+    std::printf(
+        "registered:   type %d, id %d, name \"%s\", suffix %s, API version %d, record %d bytes, "
+        "%s\n",
+        static_cast<int>(r.type), static_cast<int>(r.id), r.name.c_str(),
+        r.has_suffix ? ("\"" + r.suffix + "\"").c_str() : "none", static_cast<int>(r.api),
+        static_cast<int>(r.size), r.accepted ? "accepted" : "refused");
   }
   if (!session->Ready(error)) {
     PrintError(error);
     return kExitExportFailed;
   }
-  return kExitOk;
+  return CheckBooks(options, *session);
 }
 
 int Main(int argc, char** argv) {
@@ -155,6 +171,8 @@ int Main(int argc, char** argv) {
                "objseq"};
   app.set_version_flag("--version", std::string("objseq ") + OBJSEQ_VERSION);
   app.require_subcommand(1);
+  // Paths may start with a slash on every system (Wine users pass /tmp/...): no /option syntax.
+  app.allow_windows_style_options(false);
 
   CommonOptions export_options;
   SceneRequest request;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "quorhost/plugin.h"
+
 namespace objseq {
 
 namespace fs = std::filesystem;
@@ -15,11 +17,14 @@ std::string GenerationLabel(quorhost::Generation generation) {
   return generation == quorhost::Generation::R12 ? "12" : "11.5";
 }
 
+std::string PluginLibraryFileName(quorhost::Generation generation) {
+  return PluginLibraryName(generation) + std::string(quorhost::PluginLibrarySuffix());
+}
+
 std::string ExecutableDirectory() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return self.parent_path().string();
+  std::string self = quorhost::ExecutablePath();
+  if (self.empty()) return {};
+  return fs::path(self).parent_path().string();
 }
 
 std::optional<std::string> FindBuiltPlugin(quorhost::Generation generation,
@@ -30,7 +35,7 @@ std::optional<std::string> FindBuiltPlugin(quorhost::Generation generation,
   const fs::path prefix = fs::path(executable_dir).parent_path();
   // Build tree first: a build folder that was also installed into keeps using its fresh build.
   for (const fs::path& folder : {prefix / "plugins", prefix / "lib" / "quorvan" / "plugins"}) {
-    fs::path candidate = (folder / name / (name + ".so")).lexically_normal();
+    fs::path candidate = (folder / name / PluginLibraryFileName(generation)).lexically_normal();
     if (searched) searched->push_back(candidate.string());
     std::error_code error;
     if (fs::is_regular_file(candidate, error)) return candidate.string();

@@ -57,7 +57,7 @@ TEST(ObjseqCommandLine, InfoShowsRegistrationAndLifecycle) {
                          (r12 ? "16" : "25") +
                          ", id 1026826, name \"Quorvan OBJ Sequence\", suffix \"obj\", API "
                          "version " +
-                         (r12 ? "12000" : "11500") + ", accepted\n");
+                         (r12 ? "12000" : "11500") + ", record 1152 bytes, accepted\n");
     EXPECT_EQ(r.err, "");
   }
 }

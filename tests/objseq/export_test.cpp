@@ -95,6 +95,22 @@ TEST_P(ObjseqExport, QuietPrintsNothingOnSuccess) {
   EXPECT_EQ(out.Files().size(), 11u);
 }
 
+// The plug-in gives back everything after end and unload, for every command.
+TEST_P(ObjseqExport, CheckBooksFindsNothingLeftAfterEndAndUnload) {
+  TempDir out;
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "--quiet", "--check-books", "--generation", GetParam().flag,
+       ExamplesDir() + "/demo.json", out / "shot.obj"},
+      {"demo", "--quiet", "--check-books", "--generation", GetParam().flag, out / "demo"},
+      {"info", "--check-books", "--generation", GetParam().flag}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front());
+    RunResult r = RunObjseq(command);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 TEST_P(ObjseqExport, TerminalShowsTheProgressBar) {
   TempDir out;
   RunOptions terminal;
