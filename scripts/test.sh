@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the default preset, then the sanitizer preset.
+# Builds everything and runs every test: the default preset, then the sanitizer preset, the fuzz
+# smoke run, and the Windows deliverables under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -13,3 +14,5 @@ done
 if [ -x scripts/fuzz-smoke.sh ] || [ -f scripts/fuzz-smoke.sh ]; then
   bash scripts/fuzz-smoke.sh
 fi
+
+bash scripts/test-windows.sh
