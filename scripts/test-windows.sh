@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the three Windows deliverables (QuorOBJExport_R12.cdl and QuorOBJExport_R11_5.cdl for x86,
-# QuorOBJExport_R11_5.cdl64 for x64) in the MSVC C++ ABI, builds the stand-in host's objseq for
-# Windows x86 and x64 with MinGW, and runs them under Wine: the libraries' exports and imports,
-# start-up, registration and record sizes, the example scenes against the golden frames, a missing
-# folder and a full disk, and the host's books after end and unload.
+# QuorOBJExport_R11_5.cdl64 for x64) in the MSVC C++ ABI, builds the stand-in host's objseq and the
+# plug-in's lifecycle, registration and export tests for Windows x86 and x64 with MinGW, and runs
+# them under Wine: the libraries' exports and imports, the test suites, start-up, registration and
+# record sizes, the example scenes against the golden frames, a missing folder and a full disk, and
+# the host's books after end and unload.
 #
 # Prints one line per check and "N passed, N failed" at the end; exits 1 when a check failed.
 set -euo pipefail
@@ -96,6 +97,13 @@ fails_with() {
   [ "$rc" -eq "$status" ] || { echo "  exit $rc, expected $status: $err"; return 1; }
   [ "$err" = "$message" ] || { echo "  said: $err"; echo "  expected: $message"; return 1; }
 }
+
+# The lifecycle, registration and export tests of each Windows host build, against the plug-ins
+# its preset names.
+for host in win-host-x86 win-host-x64; do
+  check "$host: lifecycle, registration and export tests under Wine" \
+    wine "build/$host/tests/windows/quor_windows_plugin_tests.exe" --gtest_brief=1
+done
 
 declare -A frame_counts=([demo]=91 [hierarchy]=11 [keyed_cube]=51 [point_animation]=49)
 

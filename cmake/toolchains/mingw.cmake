@@ -3,8 +3,8 @@
 # statically (no MinGW runtime DLLs to carry) and run under Wine in the tests.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${QUOR_WINDOWS_ARCH})
-set(CMAKE_C_COMPILER ${QUOR_WINDOWS_ARCH}-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER ${QUOR_WINDOWS_ARCH}-w64-mingw32-g++)
+set(CMAKE_C_COMPILER ${QUOR_WINDOWS_ARCH}-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUOR_WINDOWS_ARCH}-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER ${QUOR_WINDOWS_ARCH}-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${QUOR_WINDOWS_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

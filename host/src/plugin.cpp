@@ -96,6 +96,11 @@ std::unique_ptr<SaverNode> SaverNode::Create(const Registration& registration, s
   return node;
 }
 
+void CallDestructorHook(const Registration& registration, void* object) {
+  abi::MemberEntry destructor = MemberAt(registration.record, kDestructorCell);
+  if (destructor.code != 0) abi::CallMember<void>(destructor, object);
+}
+
 SaverNode::~SaverNode() {
   abi::MemberEntry destructor = MemberAt(record_, kDestructorCell);
   if (destructor.code != 0) abi::CallMember<void>(destructor, object_);

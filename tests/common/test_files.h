@@ -8,6 +8,11 @@
 
 namespace quortest {
 
+// Paths as UTF-8 text, the form the host takes them in, on every system (a plain std::string
+// converts through the system's code page on Windows).
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8(const std::filesystem::path& path);
+
 // A fresh folder under the system's temporary folder, removed with everything in it (read-only
 // sub-folders included).
 class TempDir {
@@ -18,8 +23,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // The names of the entries in the folder (or in its sub-folder `sub`), sorted.
+  // The UTF-8 path of `name` (UTF-8) in the folder.
+  std::string operator/(const std::string& name) const { return Utf8(path_ / PathFromUtf8(name)); }
+  // The names of the entries in the folder (or in its sub-folder `sub`), sorted, as UTF-8.
   std::vector<std::string> Files(const std::string& sub = {}) const;
 
  private:

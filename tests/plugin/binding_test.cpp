@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "probe_library.h"
 #include "support.h"
 
 namespace quortest {

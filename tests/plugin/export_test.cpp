@@ -93,7 +93,7 @@ TEST_P(ExportTest, TargetNames) {
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.folder + "/" + c.target);
-    std::filesystem::create_directory(dir_.path() / c.folder);
+    std::filesystem::create_directory(dir_.path() / PathFromUtf8(c.folder));
     Session session(GetParam());
     ASSERT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir_ / (c.folder + "/" + c.target)), 0);
     EXPECT_EQ(dir_.Files(c.folder), c.files);

@@ -172,6 +172,9 @@ TEST_P(LifecycleTest, UnloadWithoutEndReleasesTheResource) {
 }
 
 TEST_P(LifecycleTest, ExportsOnlyTheEntryPoint) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows library's exports are read with llvm-readobj by test-windows.sh";
+#endif
   const std::string command = "nm -D --defined-only '" + GetParam().plugin_path + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

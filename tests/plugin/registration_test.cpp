@@ -18,24 +18,35 @@ TEST_P(RegistrationTest, RecordHoldsExactlyTheSaversMembers) {
   EXPECT_EQ(r.type, R12() ? 16 : 25);
   EXPECT_EQ(r.id, 1026826);
   EXPECT_EQ(r.name, "Quorvan OBJ Sequence");
-  EXPECT_EQ(r.size, 1152);
-  ASSERT_EQ(r.record.size(), 1152u);
+  // 72 cells as wide as a member pointer: two words in the Itanium ABI, one in the MSVC ABI.
+  const int record_size = 72 * quorhost::Registration::kCellBytes;
+  EXPECT_EQ(r.size, record_size);
+  ASSERT_EQ(r.record.size(), static_cast<size_t>(record_size));
   EXPECT_TRUE(r.has_suffix);
   EXPECT_EQ(r.suffix, "obj");
 
+  const bool itanium = quorhost::Registration::kCellBytes == 2 * sizeof(void*);
   const int callbacks = R12() ? 16 : 17;
   for (int cell = 0; cell < 72; ++cell) {
     SCOPED_TRACE(cell);
-    const uint64_t code = r.Word(cell, 0), adjustment = r.Word(cell, 1);
+    const uint64_t code = r.Word(cell, 0), adjustment = itanium ? r.Word(cell, 1) : 0;
     if (cell == 4) {
       EXPECT_NE(code, 0u);  // allocation hook, a plain function
       EXPECT_EQ(adjustment, 0u);
     } else if (cell == 5) {
       EXPECT_NE(code, 0u);  // BaseData::Destructor, not virtual
-      EXPECT_EQ(code & 1, 0u);
+      if (itanium) {
+        EXPECT_EQ(code & 1, 0u);
+      }
       EXPECT_EQ(adjustment, 0u);
     } else if ((cell >= 6 && cell < 6 + callbacks) || cell == 33) {
-      EXPECT_EQ(code & 1, 1u);  // a virtual function: 1 + its virtual-table offset
+      // A virtual function: 1 + its virtual-table offset (Itanium), or the address of the
+      // plug-in's dispatch thunk (MSVC).
+      if (itanium) {
+        EXPECT_EQ(code & 1, 1u);
+      } else {
+        EXPECT_NE(code, 0u);
+      }
       EXPECT_EQ(adjustment, 0u);
     } else if (cell == 32) {
       EXPECT_NE(code, 0u);  // the suffix string
@@ -46,7 +57,9 @@ TEST_P(RegistrationTest, RecordHoldsExactlyTheSaversMembers) {
     }
   }
   // Virtual-table offsets grow in the record's order except where the slot order differs.
-  EXPECT_GT(r.Word(33), r.Word(6));
+  if (itanium) {
+    EXPECT_GT(r.Word(33), r.Word(6));
+  }
 }
 
 TEST_P(RegistrationTest, NodeDefaultsAnswerThroughTheRecord) {
@@ -75,9 +88,8 @@ TEST_P(RegistrationTest, NodeDefaultsAnswerThroughTheRecord) {
 
 TEST_P(RegistrationTest, DestructorHookIgnoresANullObject) {
   Session session(GetParam());
-  const auto destructor = reinterpret_cast<void (*)(void*)>(session.registration().Word(5));
   const auto before = session.host().books().live_blocks;
-  destructor(nullptr);
+  quorhost::CallDestructorHook(session.registration(), nullptr);
   EXPECT_EQ(session.host().books().live_blocks, before);
 }
 

@@ -1,7 +1,5 @@
 #include "support.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -9,12 +7,17 @@
 namespace quortest {
 
 const std::vector<GenerationCase>& Generations() {
-  static const std::vector<GenerationCase> cases = {
-      {quorhost::Generation::R12, "R12", QUOR_PLUGIN_R12, QUOR_PROBE_R12,
-       "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R12"},
-      {quorhost::Generation::R11_5, "R11_5", QUOR_PLUGIN_R11_5, QUOR_PROBE_R11_5,
-       "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R11.5"},
-  };
+  // A build that has no plug-in of a generation (Windows x64 has 11.5 only) names it "".
+  static const std::vector<GenerationCase> cases = [] {
+    std::vector<GenerationCase> all = {
+        {quorhost::Generation::R12, "R12", QUOR_PLUGIN_R12, QUOR_PROBE_R12,
+         "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R12"},
+        {quorhost::Generation::R11_5, "R11_5", QUOR_PLUGIN_R11_5, QUOR_PROBE_R11_5,
+         "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R11.5"},
+    };
+    std::erase_if(all, [](const GenerationCase& c) { return c.plugin_path.empty(); });
+    return all;
+  }();
   return cases;
 }
 
@@ -75,19 +78,6 @@ int32_t Session::Export(const quorhost::Scene& scene, const std::string& target,
   last_document = host_->ReadDocument(doc);
   host_->FreeDocument(doc);
   return result;
-}
-
-Probe::Probe(const GenerationCase& generation) {
-  handle_ = dlopen(generation.probe_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) ADD_FAILURE() << dlerror();
-}
-
-Probe::~Probe() {
-  if (handle_) dlclose(handle_);
-}
-
-void Probe::Bind(quorhost::Host& host) {
-  Get<void (*)(void*)>("quor_probe_bind")(host.root_table());
 }
 
 namespace {

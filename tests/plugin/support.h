@@ -2,7 +2,6 @@
 // that drives a plug-in the way the application does, and small file helpers.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,23 +58,6 @@ class Session {
  private:
   std::unique_ptr<quorhost::Host> host_;
   std::unique_ptr<quorhost::Plugin> plugin_;
-};
-
-// A probe library loaded beside the host; its probes reach the binding layer directly.
-class Probe {
- public:
-  explicit Probe(const GenerationCase& generation);
-  ~Probe();
-  template <class F>
-  F Get(const char* name) const {
-    void* symbol = dlsym(handle_, name);
-    EXPECT_NE(symbol, nullptr) << name;
-    return reinterpret_cast<F>(symbol);
-  }
-  void Bind(quorhost::Host& host);
-
- private:
-  void* handle_ = nullptr;
 };
 
 // A scene of one triangle, frames first..last at fps.

@@ -50,6 +50,10 @@ class Plugin {
   void* entry_ = nullptr;
 };
 
+// Calls the record's destructor hook (cell 5) on `object`, as the host does when it discards a
+// node; `object` may be null, which the plug-in must ignore.
+void CallDestructorHook(const Registration& registration, void* object);
+
 // One node of a registered scene saver: the plug-in object made by the record's allocation
 // hook (cell 4), deleted through its destructor hook (cell 5) on destruction. Needs the
 // current Host and the plug-in still loaded for its whole life.
