@@ -39,6 +39,21 @@ TEST_P(ExportTest, NinetyOneFramesAtThirtyFps) {
   EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
 }
 
+// The percentage is 100 * q, q = (f - first) / count in single precision; the Windows x86 builds
+// multiply by 100 in double precision. Ten frames show the difference at the eighth and the tenth:
+// q = 0.7f and 0.9f lie just below 0.7 and 0.9, and 100 * q rounds up to 70 and 90 in single
+// precision but stays below them in double.
+TEST_P(ExportTest, ProgressIsFormedInThePlatformsPrecision) {
+#if defined(_WIN32) && defined(__i386__)
+  const std::vector<int32_t> expected = {0, 10, 20, 30, 40, 50, 60, 69, 80, 89};
+#else
+  const std::vector<int32_t> expected = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+#endif
+  Session session(GetParam());
+  ASSERT_EQ(session.Export(FrameRangeScene(30, 0, 9), dir_ / "shot.obj"), 0);
+  EXPECT_EQ(session.host().status_values(), expected);
+}
+
 struct RangeCase {
   int32_t fps;
   double first, last;  // frames
