@@ -7,7 +7,7 @@ namespace {
 
 HostFile* Live(void* f, const char* op) {
   auto* file = static_cast<HostFile*>(f);
-  if (S().files.count(file)) return file;
+  if (S().files.Contains(file)) return file;
   S().Fault(std::string(op) + ": " + Hex(f) + " is not a live BaseFile");
   return nullptr;
 }
@@ -23,7 +23,7 @@ void* FileAlloc() {
   Session& s = S();
   bool fail = s.faults.Hit(FaultKind::FileAllocation);
   HostFile* file = fail ? nullptr : new HostFile;
-  if (file) s.files.insert(file);
+  if (file) s.files.Insert(file);
   s.journal.Record("File.Alloc", {P(file)});
   return file;
 }
@@ -33,7 +33,7 @@ void FileFree(void* f) {
   s.journal.Record("File.Free", {P(f)});
   if (f == nullptr) return;
   auto* file = static_cast<HostFile*>(f);
-  if (!s.files.count(file)) {
+  if (!s.files.Contains(file)) {
     s.Stray("BaseFile::Free: " + Hex(f) + " is not a live BaseFile");
     return;
   }
@@ -41,7 +41,7 @@ void FileFree(void* f) {
     FileFailure failure;
     if (!file->Close(s.faults.Hit(FaultKind::Close), &failure)) NoteCloseFailure(failure);
   }
-  s.files.erase(file);
+  s.files.Erase(file);
   delete file;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,17 @@ class HostFile {
   bool Open(const std::string& path, int32_t mode, bool inject_open, bool inject_close,
             std::optional<FileFailure>* close_failure);
   // Appends bytes; false when they could not all be stored. `allowed` bytes of `count` may be
-  // stored before an injected failure (count when none).
-  bool Write(const void* data, int64_t count, int64_t allowed);
+  // stored before an injected failure (count when none). Inline for the common case, a whole
+  // write that fits the buffer of an open file.
+  bool Write(const void* data, int64_t count, int64_t allowed) {
+    if (allowed == count && data != nullptr && fd_ >= 0 && count >= 0 &&
+        static_cast<uint64_t>(count) <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, data, static_cast<size_t>(count));
+      used_ += static_cast<size_t>(count);
+      return true;
+    }
+    return WriteSlowly(data, count, allowed);
+  }
   // Writes the buffer out; false when the system refused bytes (error state -4).
   bool Flush();
   // Flushes and closes; false, with the failure in `failure`, when either fails. `inject`
@@ -44,6 +54,8 @@ class HostFile {
 
  private:
   void Fail(int32_t code, int error_number, const char* what);
+  // Write for every other case: checks, buffer flushes, injected failures.
+  bool WriteSlowly(const void* data, int64_t count, int64_t allowed);
 
   int fd_ = -1;
   std::string path_;
