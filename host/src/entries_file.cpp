@@ -5,11 +5,17 @@
 namespace quorhost {
 namespace {
 
-HostFile* Live(void* f, const char* op) {
-  auto* file = static_cast<HostFile*>(f);
-  if (S().files.Contains(file)) return file;
+HostFile* NotLive(void* f, const char* op) {
   S().Fault(std::string(op) + ": " + Hex(f) + " is not a live BaseFile");
   return nullptr;
+}
+
+// The file behind handle `f`, or null after recording a contract fault. Inline: every write
+// validates its handle.
+inline HostFile* Live(void* f, const char* op) {
+  auto* file = static_cast<HostFile*>(f);
+  if (S().files.Contains(file)) return file;
+  return NotLive(f, op);
 }
 
 void NoteFailure(const HostFile& file) { S().last_failure = file.last_failure(); }
