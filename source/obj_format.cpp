@@ -249,20 +249,25 @@ inline uint64_t SixDigits(uint32_t v) {
   return Pair(f0 >> 32) | Pair(f1 >> 32) << 16 | Pair(f2 >> 32) << 32;
 }
 
-// The characters of v < 10^8 without leading zeros ("0" for zero) in the low bytes of a word;
-// their number in `count`. Mostly a branch that the processor predicts: neighbouring numbers
-// tend to have the same number of digits.
-inline uint64_t Digits(uint32_t v, int& count) {
+// The characters of a number in the low bytes of a word, and their number.
+struct DigitWord {
+  uint64_t word;
+  int count;
+};
+
+// The characters of v < 10^8 without leading zeros ("0" for zero). Mostly a branch that the
+// processor predicts: neighbouring numbers tend to have the same number of digits.
+inline DigitWord Digits(uint32_t v) {
   if (v < 10000) {
-    count = 1 + (v >= 10) + (v >= 100) + (v >= 1000);
-    return FourDigits(v) >> (8 * (4 - count));
+    const int count = 1 + (v >= 10) + (v >= 100) + (v >= 1000);
+    return {FourDigits(v) >> (8 * (4 - count)), count};
   }
   if (v < 1000000) {
-    count = 5 + (v >= 100000);
-    return SixDigits(v) >> (8 * (6 - count));
+    const int count = 5 + (v >= 100000);
+    return {SixDigits(v) >> (8 * (6 - count)), count};
   }
-  count = 7 + (v >= 10000000);
-  return EightDigits(v) >> (8 * (8 - count));
+  const int count = 7 + (v >= 10000000);
+  return {EightDigits(v) >> (8 * (8 - count)), count};
 }
 
 inline void StoreWord(char* out, uint64_t word) { std::memcpy(out, &word, sizeof word); }
@@ -331,8 +336,9 @@ inline char* Fixed6(double v, char* out) {
 
   // The integer digits, then, from the last integer digit on, that digit, the point and the six
   // decimals as one word. The text is at least 8 bytes long, so neither store passes its end.
-  int n;
-  const uint64_t head = Digits(integer, n);
+  const DigitWord digits = Digits(integer);
+  const uint64_t head = digits.word;
+  const int n = digits.count;
   StoreWord(out, head);
   const uint64_t units = (head >> (8 * (n - 1))) & 0xff;
   StoreWord(out + n - 1, units | uint64_t{'.'} << 8 | SixDigits(decimals) << 16);
@@ -358,10 +364,9 @@ inline char* Int32(int32_t v, char* out) {
     magnitude = 0u - magnitude;
   }
   if (magnitude >= 100000000) return Uint32Wide(magnitude, out);
-  int n;
-  const uint64_t digits = Digits(magnitude, n);
-  StoreBytes(out, digits, n);
-  return out + n;
+  const DigitWord digits = Digits(magnitude);
+  StoreBytes(out, digits.word, digits.count);
+  return out + digits.count;
 }
 
 }  // namespace
