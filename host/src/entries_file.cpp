@@ -3,6 +3,12 @@
 #include "session.h"
 
 namespace quorhost {
+
+// BaseFile::WriteBytes in every case: the journal, any handle, injected faults, a full buffer.
+// Out of line (it has external linkage and is defined below the entries): the common case in
+// FileWriteBytes falls back on it and should not carry its register saves.
+int32_t FileWriteBytesChecked(void* f, const void* data, int64_t count);
+
 namespace {
 
 HostFile* NotLive(void* f, const char* op) {
@@ -67,15 +73,20 @@ int32_t FileOpen(void* f, const void* name, int32_t mode, int32_t dialog, int32_
   return ok ? 1 : 0;
 }
 
+// BaseFile::WriteBytes, called once per line of text. Most calls have the journal off, no write
+// fault armed, the handle written to last, and bytes that fit the buffer: for them the checked
+// entry would only count the write and append the bytes, and that is done here without the
+// checked entry's register saves.
 int32_t FileWriteBytes(void* f, const void* data, int64_t count) {
   Session& s = S();
-  s.journal.Record("File.WriteBytes", {P(f), P(data), count});
-  HostFile* file = Live(f, "BaseFile::WriteBytes");
-  if (!file) return 0;
-  int64_t allowed = s.faults.WriteAllowance(count < 0 ? 0 : count);
-  bool ok = file->Write(data, count, allowed);
-  if (!ok) NoteFailure(*file);
-  return ok ? 1 : 0;
+  auto* file = static_cast<HostFile*>(f);
+  if (!s.journal.enabled() && !s.faults.armed(FaultKind::Write) && s.files.IsLast(file) &&
+      file->Fits(data, count)) {
+    s.faults.WriteAllowance(count);  // counts the write; unarmed, it allows all bytes
+    file->Append(data, count);
+    return 1;
+  }
+  return FileWriteBytesChecked(f, data, count);
 }
 
 int32_t FileWriteChar(void* f, int32_t byte) {
@@ -102,6 +113,17 @@ int32_t FileGetError(void* f) {
 }
 
 }  // namespace
+
+int32_t FileWriteBytesChecked(void* f, const void* data, int64_t count) {
+  Session& s = S();
+  s.journal.Record("File.WriteBytes", {P(f), P(data), count});
+  HostFile* file = Live(f, "BaseFile::WriteBytes");
+  if (!file) return 0;
+  const int64_t allowed = s.faults.WriteAllowance(count < 0 ? 0 : count);
+  if (file->Write(data, count, allowed)) return 1;
+  NoteFailure(*file);
+  return 0;
+}
 
 void FillFile(TableBuilder& t, Generation gen) {
   t.Plain(0, FileAlloc);

@@ -30,16 +30,24 @@ class HostFile {
   bool Open(const std::string& path, int32_t mode, bool inject_open, bool inject_close,
             std::optional<FileFailure>* close_failure);
   // Appends bytes; false when they could not all be stored. `allowed` bytes of `count` may be
-  // stored before an injected failure (count when none). Inline for the common case, a whole
-  // write that fits the buffer of an open file.
+  // stored before an injected failure (count when none).
   bool Write(const void* data, int64_t count, int64_t allowed) {
-    if (allowed == count && data != nullptr && fd_ >= 0 && count >= 0 &&
-        static_cast<uint64_t>(count) <= buffer_.size() - used_) {
-      std::memcpy(buffer_.data() + used_, data, static_cast<size_t>(count));
-      used_ += static_cast<size_t>(count);
+    if (allowed == count && Fits(data, count)) {
+      Append(data, count);
       return true;
     }
     return WriteSlowly(data, count, allowed);
+  }
+  // The common case of Write, inline: the file is open and `count` valid bytes fit the buffer
+  // as it is. Append stores them; Write does nothing else for them.
+  bool Fits(const void* data, int64_t count) const {
+    // A negative count is a huge unsigned one: it never fits.
+    return data != nullptr && fd_ >= 0 && static_cast<uint64_t>(count) <= buffer_.size() - used_;
+  }
+  void Append(const void* data, int64_t count) {
+    char* to = buffer_.data() + used_;
+    used_ += static_cast<size_t>(count);
+    std::memcpy(to, data, static_cast<size_t>(count));
   }
   // Writes the buffer out; false when the system refused bytes (error state -4).
   bool Flush();

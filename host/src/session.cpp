@@ -19,6 +19,12 @@ void NoSession() {
   std::abort();
 }
 
+bool LiveFiles::LookUp(HostFile* file) {
+  if (set_.count(file) == 0) return false;
+  last_ = file;
+  return true;
+}
+
 std::string Hex(const void* p) {
   char text[32];
   std::snprintf(text, sizeof text, "%p", p);

@@ -56,12 +56,9 @@ struct ValueInfo {
 // a new file at the same address) is always looked up again.
 class LiveFiles {
  public:
-  bool Contains(HostFile* file) {
-    if (file == last_ && file != nullptr) return true;
-    if (set_.count(file) == 0) return false;
-    last_ = file;
-    return true;
-  }
+  bool Contains(HostFile* file) { return IsLast(file) || LookUp(file); }
+  // True when `file` is the handle found live last: live for sure, no lookup needed.
+  bool IsLast(const HostFile* file) const { return file == last_ && file != nullptr; }
   void Insert(HostFile* file) { set_.insert(file); }
   void Erase(HostFile* file) {
     if (file == last_) last_ = nullptr;
@@ -72,6 +69,9 @@ class LiveFiles {
   std::unordered_set<HostFile*>::const_iterator end() const { return set_.end(); }
 
  private:
+  // Contains for any handle but the remembered one; remembers `file` when it is live.
+  bool LookUp(HostFile* file);
+
   std::unordered_set<HostFile*> set_;
   HostFile* last_ = nullptr;
 };

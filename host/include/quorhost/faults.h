@@ -37,6 +37,7 @@ class Faults {
   // Calls of each kind since the session began or since ResetCounts (Write: calls, not bytes).
   int64_t Count(FaultKind kind) const { return calls_[Index(kind)]; }
   int64_t WrittenBytes() const { return written_bytes_; }
+  bool armed(FaultKind kind) const { return plans_[Index(kind)].armed; }
   void ResetCounts();
 
   // Host side. Counts one call of `kind`; true when this call must fail.
