@@ -296,26 +296,52 @@ constexpr int kFastLastK = 63;
 constexpr int kFastBiasedFirst = 1075 - kFastLastK;
 constexpr int kFastBiasedLast = 1075 - kFastFirstK;
 
-// m * 10^6 / 2^k rounded half to even to an integer (m < 2^53, 27 <= k <= 63): the number of
-// millionths that "%f" prints. The product, below 2^73, is held in two 64-bit halves; adding
-// 2^(k-1) - 1, plus one when the truncated quotient is odd, and truncating rounds half to even.
-inline uint64_t RoundedMillionths(uint64_t m, int k) {
+// m * 10^6 for m < 2^53 (below 2^73) as two 64-bit halves.
+struct Product {
   uint64_t lo;
   uint64_t hi;
-#if defined(__SIZEOF_INT128__)
-  __extension__ typedef unsigned __int128 Uint128;
-  const Uint128 product = static_cast<Uint128>(m) * kMillion;
-  lo = static_cast<uint64_t>(product);
-  hi = static_cast<uint64_t>(product >> 64);
-#else
+};
+
+// From two 32-bit partial products: every compiler.
+constexpr Product MillionTimesPortable(uint64_t m) {
   const uint64_t low_product = (m & 0xffffffffu) * kMillion;  // below 2^52
   const uint64_t high_product = (m >> 32) * kMillion;         // below 2^41
-  lo = low_product + (high_product << 32);
-  hi = (high_product >> 32) + (lo < low_product ? 1 : 0);
+  const uint64_t lo = low_product + (high_product << 32);
+  return {lo, (high_product >> 32) + (lo < low_product ? 1 : 0)};
+}
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// One widening multiplication where the compiler has 128-bit integers.
+constexpr Product MillionTimes(uint64_t m) {
+  const Uint128 product = static_cast<Uint128>(m) * kMillion;
+  return {static_cast<uint64_t>(product), static_cast<uint64_t>(product >> 64)};
+}
+
+// The portable product, which the other compilers build, checked against this one where the
+// partial products carry and at the ends of the range.
+constexpr bool SameProduct(uint64_t m) {
+  return MillionTimes(m).lo == MillionTimesPortable(m).lo &&
+         MillionTimes(m).hi == MillionTimesPortable(m).hi;
+}
+static_assert(SameProduct(0) && SameProduct(1) && SameProduct(0xffffffffu) &&
+                  SameProduct(uint64_t{1} << 32) && SameProduct(uint64_t{1} << 52) &&
+                  SameProduct((uint64_t{1} << 53) - 1) && SameProduct(0x1234567890abcdu) &&
+                  SameProduct(0x1fffff00000000u) && SameProduct(0x1ffb48e4ab0059u) &&
+                  SameProduct(0x117f84c3ed9a7bu) && SameProduct(0xe06538fbdea93u),
+              "portable product of m * 10^6");
+#else
+constexpr Product MillionTimes(uint64_t m) { return MillionTimesPortable(m); }
 #endif
-  const uint64_t before = lo;
-  lo += (uint64_t{1} << (k - 1)) - 1 + ((lo >> k) & 1);
-  hi += lo < before ? 1 : 0;
+
+// m * 10^6 / 2^k rounded half to even to an integer (m < 2^53, 27 <= k <= 63): the number of
+// millionths that "%f" prints. Adding 2^(k-1) - 1, plus one when the truncated quotient is odd,
+// and truncating rounds half to even.
+inline uint64_t RoundedMillionths(uint64_t m, int k) {
+  const Product product = MillionTimes(m);
+  const uint64_t lo = product.lo + (uint64_t{1} << (k - 1)) - 1 + ((product.lo >> k) & 1);
+  const uint64_t hi = product.hi + (lo < product.lo ? 1 : 0);
   return (lo >> k) | (hi << (64 - k));
 }
 
