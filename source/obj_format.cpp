@@ -345,6 +345,32 @@ inline uint64_t RoundedMillionths(uint64_t m, int k) {
   return (lo >> k) | (hi << (64 - k));
 }
 
+// For k in the fast path, the integer part of v lies in [2^(52-k), 2^(53-k)] (in [0, 1] from
+// k = 53 on), a range that holds at most one power of ten: it has kIntegerDigits.base[k - 27]
+// digits, one more when it is at least kIntegerDigits.next[k - 27].
+struct IntegerDigitTable {
+  uint32_t next[kFastLastK - kFastFirstK + 1];
+  uint8_t base[kFastLastK - kFastFirstK + 1];
+};
+
+constexpr IntegerDigitTable MakeIntegerDigitTable() {
+  IntegerDigitTable table{};
+  for (int k = kFastFirstK; k <= kFastLastK; ++k) {
+    const uint64_t low = k <= 52 ? uint64_t{1} << (52 - k) : 0;
+    uint8_t digits = 1;
+    uint32_t next = 10;
+    while (next <= low) {
+      ++digits;
+      next *= 10;
+    }
+    table.base[k - kFastFirstK] = digits;
+    table.next[k - kFastFirstK] = next;
+  }
+  return table;
+}
+
+constexpr IntegerDigitTable kIntegerDigits = MakeIntegerDigitTable();
+
 inline char* Fixed6(double v, char* out) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
@@ -355,18 +381,27 @@ inline char* Fixed6(double v, char* out) {
   }
   *out = '-';  // kept for negative values, overwritten by the digits otherwise
   out += bits >> 63;
-  const uint64_t millionths =
-      RoundedMillionths((bits & kMantissaMask) | (uint64_t{1} << 52), 1075 - biased);
+  const int k = 1075 - biased;
+  const uint64_t millionths = RoundedMillionths((bits & kMantissaMask) | (uint64_t{1} << 52), k);
   const uint32_t integer = static_cast<uint32_t>(millionths / kMillion);  // at most 2^26
   const uint32_t decimals = static_cast<uint32_t>(millionths - uint64_t{integer} * kMillion);
+  const int row = k - kFastFirstK;
+  const int n = kIntegerDigits.base[row] + (integer >= kIntegerDigits.next[row] ? 1 : 0);
 
   // The integer digits, then, from the last integer digit on, that digit, the point and the six
   // decimals as one word. The text is at least 8 bytes long, so neither store passes its end.
-  const DigitWord digits = Digits(integer);
-  const uint64_t head = digits.word;
-  const int n = digits.count;
+  uint64_t head;
+  uint64_t units;
+  if (integer < 10000) {
+    const uint64_t four = FourDigits(integer);
+    head = four >> (8 * (4 - n));
+    units = four >> 24;
+  } else {
+    const uint64_t eight = EightDigits(integer);
+    head = eight >> (8 * (8 - n));
+    units = eight >> 56;
+  }
   StoreWord(out, head);
-  const uint64_t units = (head >> (8 * (n - 1))) & 0xff;
   StoreWord(out + n - 1, units | uint64_t{'.'} << 8 | SixDigits(decimals) << 16);
   return out + n + 7;
 }
