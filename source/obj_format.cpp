@@ -296,53 +296,61 @@ constexpr int kFastLastK = 63;
 constexpr int kFastBiasedFirst = 1075 - kFastLastK;
 constexpr int kFastBiasedLast = 1075 - kFastFirstK;
 
-// m * 10^6 for m < 2^53 (below 2^73) as two 64-bit halves.
+// a * b as two 64-bit halves.
 struct Product {
   uint64_t lo;
   uint64_t hi;
 };
 
-// From two 32-bit partial products: every compiler.
-constexpr Product MillionTimesPortable(uint64_t m) {
-  const uint64_t low_product = (m & 0xffffffffu) * kMillion;  // below 2^52
-  const uint64_t high_product = (m >> 32) * kMillion;         // below 2^41
-  const uint64_t lo = low_product + (high_product << 32);
-  return {lo, (high_product >> 32) + (lo < low_product ? 1 : 0)};
+// From four 32-bit partial products: every compiler.
+constexpr Product MultiplyPortable(uint64_t a, uint64_t b) {
+  const uint64_t a0 = a & 0xffffffffu;
+  const uint64_t a1 = a >> 32;
+  const uint64_t b0 = b & 0xffffffffu;
+  const uint64_t b1 = b >> 32;
+  const uint64_t p00 = a0 * b0;
+  const uint64_t p01 = a0 * b1;
+  const uint64_t p10 = a1 * b0;
+  const uint64_t middle = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);  // < 3 * 2^32
+  return {(middle << 32) | (p00 & 0xffffffffu),
+          a1 * b1 + (p01 >> 32) + (p10 >> 32) + (middle >> 32)};
 }
 
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Uint128;
 
 // One widening multiplication where the compiler has 128-bit integers.
-constexpr Product MillionTimes(uint64_t m) {
-  const Uint128 product = static_cast<Uint128>(m) * kMillion;
+constexpr Product Multiply(uint64_t a, uint64_t b) {
+  const Uint128 product = static_cast<Uint128>(a) * b;
   return {static_cast<uint64_t>(product), static_cast<uint64_t>(product >> 64)};
 }
 
 // The portable product, which the other compilers build, checked against this one where the
-// partial products carry and at the ends of the range.
-constexpr bool SameProduct(uint64_t m) {
-  return MillionTimes(m).lo == MillionTimesPortable(m).lo &&
-         MillionTimes(m).hi == MillionTimesPortable(m).hi;
+// partial products carry and at the ends of the operands used below (a < 2^53, b < 2^57).
+constexpr bool SameProduct(uint64_t a, uint64_t b) {
+  return Multiply(a, b).lo == MultiplyPortable(a, b).lo &&
+         Multiply(a, b).hi == MultiplyPortable(a, b).hi;
 }
-static_assert(SameProduct(0) && SameProduct(1) && SameProduct(0xffffffffu) &&
-                  SameProduct(uint64_t{1} << 32) && SameProduct(uint64_t{1} << 52) &&
-                  SameProduct((uint64_t{1} << 53) - 1) && SameProduct(0x1234567890abcdu) &&
-                  SameProduct(0x1fffff00000000u) && SameProduct(0x1ffb48e4ab0059u) &&
-                  SameProduct(0x117f84c3ed9a7bu) && SameProduct(0xe06538fbdea93u),
-              "portable product of m * 10^6");
+static_assert(SameProduct(0, 0) && SameProduct(1, 1) && SameProduct(0xffffffffu, 0xffffffffu) &&
+                  SameProduct((uint64_t{1} << 53) - 1, (uint64_t{1} << 57) - 1) &&
+                  SameProduct(uint64_t{1} << 52, 1000000) &&
+                  SameProduct(0x1ffb48e4ab0059u, uint64_t{1000000} << 37) &&
+                  SameProduct(0x1fffffffffffffu, 0x1ffffffffffffffu) &&
+                  SameProduct(0x1234567890abcdu, uint64_t{1000000} << 11) &&
+                  SameProduct(~uint64_t{0}, ~uint64_t{0}),
+              "portable 64 x 64 -> 128 bit product");
 #else
-constexpr Product MillionTimes(uint64_t m) { return MillionTimesPortable(m); }
+constexpr Product Multiply(uint64_t a, uint64_t b) { return MultiplyPortable(a, b); }
 #endif
 
 // m * 10^6 / 2^k rounded half to even to an integer (m < 2^53, 27 <= k <= 63): the number of
-// millionths that "%f" prints. Adding 2^(k-1) - 1, plus one when the truncated quotient is odd,
-// and truncating rounds half to even.
+// millionths that "%f" prints. m * (10^6 * 2^(64-k)) holds the truncated quotient in its high
+// word and the remainder, scaled to a fraction of 2^64, in its low word; one half is 2^63.
 inline uint64_t RoundedMillionths(uint64_t m, int k) {
-  const Product product = MillionTimes(m);
-  const uint64_t lo = product.lo + (uint64_t{1} << (k - 1)) - 1 + ((product.lo >> k) & 1);
-  const uint64_t hi = product.hi + (lo < product.lo ? 1 : 0);
-  return (lo >> k) | (hi << (64 - k));
+  const Product product = Multiply(m, uint64_t{kMillion} << (64 - k));  // 10^6 * 2^37 < 2^57
+  // Carries out exactly when the remainder is above one half, or one half and the quotient odd.
+  const uint64_t rounding = product.lo + ((uint64_t{1} << 63) - 1 + (product.hi & 1));
+  return product.hi + (rounding < product.lo ? 1 : 0);
 }
 
 // For k in the fast path, the integer part of v lies in [2^(52-k), 2^(53-k)] (in [0, 1] from
