@@ -1,5 +1,6 @@
-// Feeds the formatter doubles, widened floats and 32-bit integers taken from the input bytes and
-// aborts on the first text that differs from the C runtime's "%f" / "%i" in the "C" locale.
+// Feeds the formatter doubles, widened floats and 32-bit integers taken from the input bytes, one
+// by one and as whole vertex and face lines, and aborts on the first text that differs from the
+// C runtime's "%f" / "%i" in the "C" locale.
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,32 @@ void CheckInt32(int32_t v) {
   }
 }
 
+void FailLine(const char* what, const char* ours, size_t ours_size, const char* ref) {
+  std::fprintf(stderr, "%s mismatch: ours \"%.*s\", reference \"%s\"\n", what,
+               static_cast<int>(ours_size), ours, ref);
+  std::abort();
+}
+
+void CheckVertexLine(double x, double y, double z) {
+  char ref[1200];
+  const int n = std::snprintf(ref, sizeof ref, "v %f %f %f \n", x, y, z);
+  char ours[kObjMaxVertexLineChars];
+  const size_t size = static_cast<size_t>(ObjFormatVertexLine(x, y, z, ours) - ours);
+  if (n < 0 || size != static_cast<size_t>(n) || std::memcmp(ours, ref, size) != 0) {
+    FailLine("vertex line", ours, size, ref);
+  }
+}
+
+void CheckFaceLine(const int32_t (&v)[4]) {
+  char ref[64];
+  const int n = std::snprintf(ref, sizeof ref, "f %i %i %i %i\n", v[0], v[1], v[2], v[3]);
+  char ours[kObjMaxFaceLineChars];
+  const size_t size = static_cast<size_t>(ObjFormatFaceLine(v[0], v[1], v[2], v[3], ours) - ours);
+  if (n < 0 || size != static_cast<size_t>(n) || std::memcmp(ours, ref, size) != 0) {
+    FailLine("face line", ours, size, ref);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -48,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  unsigned char bytes[8] = {};  // shorter inputs are zero-padded
+  unsigned char bytes[24] = {};  // shorter inputs are zero-padded
   std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
   double d;
   std::memcpy(&d, bytes, sizeof d);
@@ -59,5 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t i;
   std::memcpy(&i, bytes, sizeof i);
   CheckInt32(i);
+  double line[3];
+  std::memcpy(line, bytes, sizeof line);
+  CheckVertexLine(line[0], line[1], line[2]);
+  int32_t face[4];
+  std::memcpy(face, bytes, sizeof face);
+  CheckFaceLine(face);
   return 0;
 }

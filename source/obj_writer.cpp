@@ -40,14 +40,7 @@ class BlockWriter {
   }
 
   void VertexLine(const GenVector& p) {
-    char* end = Put(line_, "v ", 2);
-    end = ObjFormatFixed6(double(p.x), end);
-    *end++ = ' ';
-    end = ObjFormatFixed6(double(p.y), end);
-    *end++ = ' ';
-    end = ObjFormatFixed6(double(p.z), end);
-    end = Put(end, " \n", 2);
-    Write(line_, end);
+    Write(line_, ObjFormatVertexLine(double(p.x), double(p.y), double(p.z), line_));
   }
 
   void EmptyLines() {
@@ -63,23 +56,17 @@ class BlockWriter {
   }
 
   void FaceLine(const CPolygon& polygon, Int32 base) {
-    char* end = line_;
-    *end++ = 'f';
-    const Int32 corners[4] = {polygon.a, polygon.b, polygon.c, polygon.d};
-    for (Int32 index : corners) {
-      *end++ = ' ';
-      end = ObjFormatInt32(WrapAdd(index, base), end);
-    }
-    *end++ = '\n';
-    Write(line_, end);
+    Write(line_, ObjFormatFaceLine(WrapAdd(polygon.a, base), WrapAdd(polygon.b, base),
+                                   WrapAdd(polygon.c, base), WrapAdd(polygon.d, base), line_));
   }
 
  private:
   void Write(const char* begin, const char* end) { file_->WriteBytes(begin, Int64(end - begin)); }
 
   BaseFile* file_;
-  // Vertex and face lines: three coordinates of at most kObjMaxFixed6Chars each always fit.
-  char line_[3 * kObjMaxFixed6Chars + 8];
+  // Vertex and face lines, each formatted in one pass; the longest vertex line fits.
+  char line_[kObjMaxVertexLineChars > kObjMaxFaceLineChars ? kObjMaxVertexLineChars
+                                                           : kObjMaxFaceLineChars];
 };
 
 void WriteBlock(OBJSAVE& rec, PolygonObject* op, const GenMatrix& world, BlockWriter& out) {

@@ -1,4 +1,5 @@
-// Cost of one vertex line of three coordinates, formatted three ways into a stack buffer.
+// Cost of one vertex line of three coordinates, and of one face line of four indices, formatted
+// three ways into a stack buffer.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -54,6 +55,12 @@ void BM_VertexLineObjFormat(benchmark::State& state) {
   });
 }
 
+void BM_VertexLineObjFormatWholeLine(benchmark::State& state) {
+  RunLines(state, [](char* line, const Point& p) {
+    return static_cast<size_t>(ObjFormatVertexLine(p.x, p.y, p.z, line) - line);
+  });
+}
+
 void BM_VertexLineSnprintf(benchmark::State& state) {
   RunLines(state, [](char* line, const Point& p) {
     return static_cast<size_t>(std::snprintf(line, 1024, "v %f %f %f \n", p.x, p.y, p.z));
@@ -75,6 +82,44 @@ void BM_VertexLineToChars(benchmark::State& state) {
   });
 }
 
+// Face lines of a mesh of a million points: indices of six and seven digits.
+template <typename LineWriter>
+void RunFaceLines(benchmark::State& state, LineWriter write_line) {
+  char line[64];
+  int32_t base = 1;
+  for (auto _ : state) {
+    const size_t length = write_line(line, base);
+    base = base == 1000000 ? 1 : base + 1;
+    benchmark::DoNotOptimize(line);
+    benchmark::DoNotOptimize(length);
+  }
+}
+
+void BM_FaceLineObjFormat(benchmark::State& state) {
+  RunFaceLines(state, [](char* line, int32_t i) {
+    return static_cast<size_t>(ObjFormatFaceLine(i, i + 1, i + 2, i + 3, line) - line);
+  });
+}
+
+void BM_FaceLineSnprintf(benchmark::State& state) {
+  RunFaceLines(state, [](char* line, int32_t i) {
+    return static_cast<size_t>(std::snprintf(line, 64, "f %i %i %i %i\n", i, i + 1, i + 2, i + 3));
+  });
+}
+
+void BM_FaceLineToChars(benchmark::State& state) {
+  RunFaceLines(state, [](char* line, int32_t i) {
+    char* out = line;
+    *out++ = 'f';
+    for (int32_t v : {i, i + 1, i + 2, i + 3}) {
+      *out++ = ' ';
+      out = std::to_chars(out, line + 64, v).ptr;
+    }
+    *out++ = '\n';
+    return static_cast<size_t>(out - line);
+  });
+}
+
 // The rare path: integers beyond 2^64 printed from the stack big integer.
 void BM_HugeValueObjFormat(benchmark::State& state) {
   char out[kObjMaxFixed6Chars];
@@ -88,6 +133,10 @@ void BM_HugeValueObjFormat(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_VertexLineObjFormat);
+BENCHMARK(BM_VertexLineObjFormatWholeLine);
 BENCHMARK(BM_VertexLineSnprintf);
 BENCHMARK(BM_VertexLineToChars);
+BENCHMARK(BM_FaceLineObjFormat);
+BENCHMARK(BM_FaceLineSnprintf);
+BENCHMARK(BM_FaceLineToChars);
 BENCHMARK(BM_HugeValueObjFormat);

@@ -3,13 +3,25 @@
 #include "session.h"
 
 namespace quorhost {
+
+// BaseFile::WriteBytes in every case: the journal, any handle, injected faults, a full buffer.
+// Out of line (it has external linkage and is defined below the entries): the common case in
+// FileWriteBytes falls back on it and should not carry its register saves.
+int32_t FileWriteBytesChecked(void* f, const void* data, int64_t count);
+
 namespace {
 
-HostFile* Live(void* f, const char* op) {
-  auto* file = static_cast<HostFile*>(f);
-  if (S().files.count(file)) return file;
+HostFile* NotLive(void* f, const char* op) {
   S().Fault(std::string(op) + ": " + Hex(f) + " is not a live BaseFile");
   return nullptr;
+}
+
+// The file behind handle `f`, or null after recording a contract fault. Inline: every write
+// validates its handle.
+inline HostFile* Live(void* f, const char* op) {
+  auto* file = static_cast<HostFile*>(f);
+  if (S().files.Contains(file)) return file;
+  return NotLive(f, op);
 }
 
 void NoteFailure(const HostFile& file) { S().last_failure = file.last_failure(); }
@@ -23,7 +35,7 @@ void* FileAlloc() {
   Session& s = S();
   bool fail = s.faults.Hit(FaultKind::FileAllocation);
   HostFile* file = fail ? nullptr : new HostFile;
-  if (file) s.files.insert(file);
+  if (file) s.files.Insert(file);
   s.journal.Record("File.Alloc", {P(file)});
   return file;
 }
@@ -33,7 +45,7 @@ void FileFree(void* f) {
   s.journal.Record("File.Free", {P(f)});
   if (f == nullptr) return;
   auto* file = static_cast<HostFile*>(f);
-  if (!s.files.count(file)) {
+  if (!s.files.Contains(file)) {
     s.Stray("BaseFile::Free: " + Hex(f) + " is not a live BaseFile");
     return;
   }
@@ -41,7 +53,7 @@ void FileFree(void* f) {
     FileFailure failure;
     if (!file->Close(s.faults.Hit(FaultKind::Close), &failure)) NoteCloseFailure(failure);
   }
-  s.files.erase(file);
+  s.files.Erase(file);
   delete file;
 }
 
@@ -61,15 +73,20 @@ int32_t FileOpen(void* f, const void* name, int32_t mode, int32_t dialog, int32_
   return ok ? 1 : 0;
 }
 
+// BaseFile::WriteBytes, called once per line of text. Most calls have the journal off, no write
+// fault armed, the handle written to last, and bytes that fit the buffer: for them the checked
+// entry would only count the write and append the bytes, and that is done here without the
+// checked entry's register saves.
 int32_t FileWriteBytes(void* f, const void* data, int64_t count) {
   Session& s = S();
-  s.journal.Record("File.WriteBytes", {P(f), P(data), count});
-  HostFile* file = Live(f, "BaseFile::WriteBytes");
-  if (!file) return 0;
-  int64_t allowed = s.faults.WriteAllowance(count < 0 ? 0 : count);
-  bool ok = file->Write(data, count, allowed);
-  if (!ok) NoteFailure(*file);
-  return ok ? 1 : 0;
+  auto* file = static_cast<HostFile*>(f);
+  if (!s.journal.enabled() && !s.faults.armed(FaultKind::Write) && s.files.IsLast(file) &&
+      file->Fits(data, count)) {
+    s.faults.WriteAllowance(count);  // counts the write; unarmed, it allows all bytes
+    file->Append(data, count);
+    return 1;
+  }
+  return FileWriteBytesChecked(f, data, count);
 }
 
 int32_t FileWriteChar(void* f, int32_t byte) {
@@ -96,6 +113,17 @@ int32_t FileGetError(void* f) {
 }
 
 }  // namespace
+
+int32_t FileWriteBytesChecked(void* f, const void* data, int64_t count) {
+  Session& s = S();
+  s.journal.Record("File.WriteBytes", {P(f), P(data), count});
+  HostFile* file = Live(f, "BaseFile::WriteBytes");
+  if (!file) return 0;
+  const int64_t allowed = s.faults.WriteAllowance(count < 0 ? 0 : count);
+  if (file->Write(data, count, allowed)) return 1;
+  NoteFailure(*file);
+  return 0;
+}
 
 void FillFile(TableBuilder& t, Generation gen) {
   t.Plain(0, FileAlloc);

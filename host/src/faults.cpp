@@ -36,11 +36,8 @@ bool Faults::Hit(FaultKind kind) {
   return false;
 }
 
-int64_t Faults::WriteAllowance(int64_t count) {
-  ++calls_[Index(FaultKind::Write)];
-  written_bytes_ += count;
+int64_t Faults::ArmedWriteAllowance(int64_t count) {
   Plan& p = plans_[Index(FaultKind::Write)];
-  if (!p.armed) return count;
   if (p.fired && !p.persistent) return count;
   int64_t room = p.n - p.seen;
   if (room < 0) room = 0;

@@ -52,7 +52,7 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, boo
   return true;
 }
 
-bool HostFile::Write(const void* data, int64_t count, int64_t allowed) {
+bool HostFile::WriteSlowly(const void* data, int64_t count, int64_t allowed) {
   if (count < 0 || (count > 0 && data == nullptr)) {
     Fail(kFileErrorWrite, 0, "invalid write arguments");
     return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,24 @@ class HostFile {
             std::optional<FileFailure>* close_failure);
   // Appends bytes; false when they could not all be stored. `allowed` bytes of `count` may be
   // stored before an injected failure (count when none).
-  bool Write(const void* data, int64_t count, int64_t allowed);
+  bool Write(const void* data, int64_t count, int64_t allowed) {
+    if (allowed == count && Fits(data, count)) {
+      Append(data, count);
+      return true;
+    }
+    return WriteSlowly(data, count, allowed);
+  }
+  // The common case of Write, inline: the file is open and `count` valid bytes fit the buffer
+  // as it is. Append stores them; Write does nothing else for them.
+  bool Fits(const void* data, int64_t count) const {
+    // A negative count is a huge unsigned one: it never fits.
+    return data != nullptr && fd_ >= 0 && static_cast<uint64_t>(count) <= buffer_.size() - used_;
+  }
+  void Append(const void* data, int64_t count) {
+    char* to = buffer_.data() + used_;
+    used_ += static_cast<size_t>(count);
+    std::memcpy(to, data, static_cast<size_t>(count));
+  }
   // Writes the buffer out; false when the system refused bytes (error state -4).
   bool Flush();
   // Flushes and closes; false, with the failure in `failure`, when either fails. `inject`
@@ -44,6 +62,8 @@ class HostFile {
 
  private:
   void Fail(int32_t code, int error_number, const char* what);
+  // Write for every other case: checks, buffer flushes, injected failures.
+  bool WriteSlowly(const void* data, int64_t count, int64_t allowed);
 
   int fd_ = -1;
   std::string path_;

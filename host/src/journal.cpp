@@ -10,9 +10,8 @@ std::string JournalEntry::ToString() const {
   return s;
 }
 
-void Journal::Record(std::string_view op, std::initializer_list<int64_t> values,
+void Journal::Append(std::string_view op, std::initializer_list<int64_t> values,
                      std::initializer_list<std::string_view> texts) {
-  if (!on_) return;
   JournalEntry e;
   e.op = op;
   e.values.assign(values.begin(), values.end());

@@ -7,17 +7,22 @@
 #include "host_file.h"
 
 namespace quorhost {
-namespace {
+
 Session* g_session = nullptr;
+
+namespace {
 Host* g_host = nullptr;
 }  // namespace
 
-Session& S() {
-  if (g_session == nullptr) {
-    std::fprintf(stderr, "quorhost: a host entry was called with no host session alive\n");
-    std::abort();
-  }
-  return *g_session;
+void NoSession() {
+  std::fprintf(stderr, "quorhost: a host entry was called with no host session alive\n");
+  std::abort();
+}
+
+bool LiveFiles::LookUp(HostFile* file) {
+  if (set_.count(file) == 0) return false;
+  last_ = file;
+  return true;
 }
 
 std::string Hex(const void* p) {

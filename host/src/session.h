@@ -50,6 +50,32 @@ struct ValueInfo {
   ValueOwner owner = ValueOwner::Plugin;
 };
 
+// The BaseFile objects the host handed out and has not freed yet. Every file entry validates its
+// handle here, so the last handle found live is remembered: a stream of writes to one file costs
+// one comparison each. Erase forgets it before the object can be deleted, so a freed handle (or
+// a new file at the same address) is always looked up again.
+class LiveFiles {
+ public:
+  bool Contains(HostFile* file) { return IsLast(file) || LookUp(file); }
+  // True when `file` is the handle found live last: live for sure, no lookup needed.
+  bool IsLast(const HostFile* file) const { return file == last_ && file != nullptr; }
+  void Insert(HostFile* file) { set_.insert(file); }
+  void Erase(HostFile* file) {
+    if (file == last_) last_ = nullptr;
+    set_.erase(file);
+  }
+  size_t size() const { return set_.size(); }
+  std::unordered_set<HostFile*>::const_iterator begin() const { return set_.begin(); }
+  std::unordered_set<HostFile*>::const_iterator end() const { return set_.end(); }
+
+ private:
+  // Contains for any handle but the remembered one; remembers `file` when it is live.
+  bool LookUp(HostFile* file);
+
+  std::unordered_set<HostFile*> set_;
+  HostFile* last_ = nullptr;
+};
+
 struct Session {
   explicit Session(const HostOptions& options);
   ~Session();
@@ -69,7 +95,7 @@ struct Session {
   // Initialised BaseContainer storages and their bools.
   std::unordered_map<const void*, std::map<int32_t, int32_t>> containers;
 
-  std::unordered_set<HostFile*> files;
+  LiveFiles files;
   std::unordered_set<LocalResource*> resources;
   LocalResource global_resource;
 
@@ -96,9 +122,17 @@ struct Session {
   void Stray(std::string message) { stray_releases.push_back(std::move(message)); }
 };
 
+// The live session, set by its constructor and cleared by its destructor.
+extern Session* g_session;
+// Stops the process: an entry was called with no session alive.
+[[noreturn]] void NoSession();
+
 // The live session. Stops the process when there is none: an entry was called after the
-// Host was destroyed.
-Session& S();
+// Host was destroyed. Inline: every host entry starts here.
+inline Session& S() {
+  if (g_session == nullptr) NoSession();
+  return *g_session;
+}
 
 // "0x..." for messages.
 std::string Hex(const void* p);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -171,6 +172,35 @@ TEST(Fixed6Enumerated, IntegerPathBoundariesAndDblMax) {
   }
   CheckWithNeighbours(StepUlps(DBL_MAX, -2000), 2000, buffers, log);
   log.ExpectClean("boundaries");
+}
+
+TEST(Fixed6Enumerated, EveryMillionthAfterIntegerPartsOfEveryLength) {
+  // Each of the 10^6 decimal endings, after integer parts of one to eight digits (the nearest
+  // double to n + k / 10^6 prints k for all of them), so every ending and every digit count is
+  // written at least once.
+  const double integers[] = {0, 7, 42, 123, 4096, 99999, 123456, 1234567, 67108863};
+  quor_test::ExactBuffers buffers;
+  MismatchLog log;
+  for (int k = 0; k < 1000000; ++k) {
+    const double integer = integers[k % std::size(integers)];
+    const double v = integer + static_cast<double>(k) / 1e6;
+    log.Check((k & 1) != 0 ? -v : v, buffers);
+  }
+  log.ExpectClean("every millionth");
+}
+
+TEST(Fixed6Enumerated, RoundingUpIntoOneMoreIntegerDigit) {
+  // 9.9999995 and the like: the rounded decimals carry into the integer part, which gains a
+  // digit; each power of ten is approached from the tie half a millionth below it.
+  quor_test::ExactBuffers buffers;
+  MismatchLog log;
+  double power = 1;
+  for (int j = 0; j <= 10; ++j, power *= 10) {
+    CheckWithNeighbours(power - 0.0000005, 3, buffers, log);
+    CheckWithNeighbours(power - 0.000001, 3, buffers, log);
+    CheckWithNeighbours(power, 3, buffers, log);
+  }
+  log.ExpectClean("carries");
 }
 
 }  // namespace

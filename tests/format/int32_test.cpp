@@ -59,6 +59,25 @@ TEST(Int32, PowersOfTenNeighboursAndRandomValuesMatchPrintf) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(Int32, EveryValueBelowTwoMillionAndAStrideOverTheRangeMatchPrintf) {
+  // Every value with up to six digits and a stretch of seven, both signs, then a stride of a
+  // prime across all 32-bit values for the longer ones.
+  quor_test::ExactBuffers buffers;
+  int mismatches = 0;
+  auto check = [&](int32_t v) {
+    const std::string ours = buffers.Int32(v);
+    if (ours != quor_test::PrintfInt32(v) && ++mismatches <= 5) {
+      ADD_FAILURE() << v << ": \"" << ours << "\"";
+    }
+  };
+  for (int32_t v = 0; v < 2000000; ++v) {
+    check(v);
+    check(-v);
+  }
+  for (int64_t v = INT32_MIN; v <= INT32_MAX; v += 997) check(static_cast<int32_t>(v));
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Int32, ReturnsTheEndAndWritesNoTerminator) {
   char buf[kObjMaxInt32Chars + 1];
   std::memset(buf, '#', sizeof buf);

@@ -69,6 +69,70 @@ TEST_P(FilesTest, WritesLargerThanTheBufferArriveWhole) {
   EXPECT_EQ(Contents(path), data);
 }
 
+TEST_P(FilesTest, ManySmallWritesAcrossBufferBoundariesArriveInOrderAndAreCounted) {
+  // Line-sized writes of every length from 0 to 96 bytes, mixed with single bytes, so that many
+  // writes end exactly at, or straddle, the host buffer's end.
+  std::string path = PathOf("small.obj");
+  Name name(c(), path);
+  void* file = c().FileAlloc();
+  ASSERT_EQ(c().FileOpen(file, name.f), 1);
+  host().faults().ResetCounts();
+  std::string expected;
+  int64_t calls = 0;
+  for (int i = 0; expected.size() < 300 * 1024; ++i) {
+    std::string piece(static_cast<size_t>(i % 97), '\0');
+    for (size_t j = 0; j < piece.size(); ++j) piece[j] = static_cast<char>('a' + (i + j) % 26);
+    ASSERT_EQ(c().FileWrite(file, piece.empty() ? nullptr : piece.data(),
+                            static_cast<int64_t>(piece.size())),
+              1);
+    ASSERT_EQ(c().FileWriteChar(file, '\n'), 1);
+    expected += piece + "\n";
+    calls += 2;
+  }
+  EXPECT_EQ(host().faults().Count(FaultKind::Write), calls);
+  EXPECT_EQ(host().faults().WrittenBytes(), static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(c().FileError(file), 0);
+  c().FileFree(file);
+  EXPECT_EQ(Contents(path), expected);
+}
+
+TEST_P(FilesTest, WritesThroughHandlesThatAreNotLiveFilesAreContractFaults) {
+  // The last handle written to is remembered by the host; freeing it must forget it, so a write
+  // right after the free is refused like one through a handle that never was a file.
+  std::string path = PathOf("freed.obj");
+  Name name(c(), path);
+  void* freed = c().FileAlloc();
+  ASSERT_EQ(c().FileOpen(freed, name.f), 1);
+  ASSERT_EQ(c().FileWrite(freed, "abc", 3), 1);
+  c().FileFree(freed);
+  int not_a_file = 0;
+  const struct {
+    const char* name;
+    void* handle;
+  } cases[] = {
+      {"freed right after a write", freed}, {"null", nullptr}, {"a stack int", &not_a_file}};
+  for (const auto& handle : cases) {
+    SCOPED_TRACE(handle.name);
+    EXPECT_EQ(c().FileWrite(handle.handle, "x", 1), 0);
+    EXPECT_EQ(c().FileWriteChar(handle.handle, 'y'), 0);
+    const std::vector<std::string> faults = host().books().faults;
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[0].find("BaseFile::WriteBytes"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("is not a live BaseFile"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("BaseFile::WriteChar"), std::string::npos) << faults[1];
+    host().AcknowledgeFailures();
+  }
+  EXPECT_EQ(Contents(path), "abc");
+
+  // A new file, perhaps at the freed address, is served as usual.
+  void* again = c().FileAlloc();
+  ASSERT_EQ(c().FileOpen(again, name.f), 1);
+  EXPECT_EQ(c().FileWrite(again, "de", 2), 1);
+  c().FileFree(again);
+  EXPECT_TRUE(host().books().faults.empty());
+  EXPECT_EQ(Contents(path), "de");
+}
+
 TEST_P(FilesTest, OpenInAMissingFolderFailsWithMinusOne) {
   std::string path = PathOf("missing/out.obj");
   Name name(c(), path);

@@ -37,13 +37,20 @@ class Faults {
   // Calls of each kind since the session began or since ResetCounts (Write: calls, not bytes).
   int64_t Count(FaultKind kind) const { return calls_[Index(kind)]; }
   int64_t WrittenBytes() const { return written_bytes_; }
+  bool armed(FaultKind kind) const { return plans_[Index(kind)].armed; }
   void ResetCounts();
 
   // Host side. Counts one call of `kind`; true when this call must fail.
   bool Hit(FaultKind kind);
   // Host side. Counts one write of `count` bytes; answers how many of them may be stored
-  // (count when the write must not fail).
-  int64_t WriteAllowance(int64_t count);
+  // (count when the write must not fail). Inline: every file write asks, and mostly nothing is
+  // armed.
+  int64_t WriteAllowance(int64_t count) {
+    ++calls_[Index(FaultKind::Write)];
+    written_bytes_ += count;
+    if (!plans_[Index(FaultKind::Write)].armed) return count;
+    return ArmedWriteAllowance(count);
+  }
   CommandFailure command_failure() const { return command_failure_; }
 
  private:
@@ -55,6 +62,8 @@ class Faults {
     bool fired = false;
   };
   static int Index(FaultKind kind) { return static_cast<int>(kind); }
+  // WriteAllowance with the write fault armed: advances the plan by the bytes it lets through.
+  int64_t ArmedWriteAllowance(int64_t count);
 
   std::array<Plan, kFaultKinds> plans_{};
   std::array<int64_t, kFaultKinds> calls_{};

@@ -34,11 +34,17 @@ class Journal {
   // Operation names only, in call order; handy for order assertions.
   std::vector<std::string> Ops() const;
 
-  // Appends an entry when enabled. Used by the host's entry functions.
+  // Appends an entry when enabled. Used by the host's entry functions; the test of `on_` is
+  // inline so that a call with recording off costs one branch and builds no arguments.
   void Record(std::string_view op, std::initializer_list<int64_t> values,
-              std::initializer_list<std::string_view> texts = {});
+              std::initializer_list<std::string_view> texts = {}) {
+    if (on_) Append(op, values, texts);
+  }
 
  private:
+  void Append(std::string_view op, std::initializer_list<int64_t> values,
+              std::initializer_list<std::string_view> texts);
+
   bool on_ = false;
   std::vector<JournalEntry> entries_;
 };
