@@ -85,11 +85,23 @@ void Report(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 
+// An export writes every frame to a file of its own, so each iteration starts without the last
+// one's file. Truncating that 63 MB file instead would make ext4 write it out inside open() (the
+// delayed blocks of a file truncated to zero are flushed first): a wait of 35 to 80 ms that no
+// export pays, the same for every writer, outside the work being compared.
+void RemovePreviousFile(benchmark::State& state, const std::string& path) {
+  state.PauseTiming();
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  state.ResumeTiming();
+}
+
 // mode 0: the exporter; 1: snprintf; 2: std::to_chars.
 void BM_Write(benchmark::State& state) {
   Fixture& f = For(int(state.range(0)));
   quorhost::PluginFilename name(f.path);
   for (auto _ : state) {
+    RemovePreviousFile(state, f.path);
     if (f.write(f.doc, name.get(), int(state.range(1))) != 0) state.SkipWithError("write failed");
   }
   Report(state, f.path);
@@ -108,6 +120,7 @@ void BM_IoFloor(benchmark::State& state) {
     if (text[i] == '\n') offsets.push_back(int64_t(i + 1));
   }
   for (auto _ : state) {
+    RemovePreviousFile(state, f.path);
     if (f.write_lines(name.get(), text.data(), offsets.data(), int64_t(offsets.size() - 1)) != 0) {
       state.SkipWithError("write failed");
     }
