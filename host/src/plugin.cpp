@@ -96,14 +96,19 @@ std::unique_ptr<SaverNode> SaverNode::Create(const Registration& registration, s
   return node;
 }
 
-void CallDestructorHook(const Registration& registration, void* object) {
-  abi::MemberEntry destructor = MemberAt(registration.record, kDestructorCell);
+namespace {
+void CallDestructorCell(const std::vector<uint8_t>& record, void* object) {
+  abi::MemberEntry destructor = MemberAt(record, kDestructorCell);
   if (destructor.code != 0) abi::CallMember<void>(destructor, object);
+}
+}  // namespace
+
+void CallDestructorHook(const Registration& registration, void* object) {
+  CallDestructorCell(registration.record, object);
 }
 
 SaverNode::~SaverNode() {
-  abi::MemberEntry destructor = MemberAt(record_, kDestructorCell);
-  if (destructor.code != 0) abi::CallMember<void>(destructor, object_);
+  CallDestructorCell(record_, object_);
   S().world.DeleteNode(static_cast<NodeAtom*>(node_));
 }
 
