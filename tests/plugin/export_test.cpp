@@ -124,6 +124,32 @@ TEST_P(ExportTest, NothingHappensWithoutTheObjectsFilterOrWithAnEmptyRange) {
   EXPECT_TRUE(session.host().status_values().empty());
 }
 
+// The host passes any 32-bit pattern as the filter flags; only bit value 1 is looked at. Without
+// it the document is not even read.
+TEST_P(ExportTest, OnlyBitOneOfTheFilterFlagsCounts) {
+  struct Case {
+    int32_t flags;
+    bool exports;
+  };
+  const Case cases[] = {{0, false}, {1, true},  {2, false},         {3, true},
+                        {13, true}, {-1, true}, {0x7ffffffe, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    TempDir dir;
+    Session session(GetParam());
+    EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir / "shot.obj", c.flags,
+                             [](quorhost::Host& host) { host.journal().Enable(true); }),
+              0);
+    const std::vector<std::string> files =
+        c.exports ? Names("shot", {"0", "1"}) : Names("shot", {});
+    const std::vector<int32_t> progress =
+        c.exports ? std::vector<int32_t>{0, 50} : std::vector<int32_t>{};
+    EXPECT_EQ(dir.Files(), files);
+    EXPECT_EQ(session.host().status_values(), progress);
+    EXPECT_EQ(session.host().journal().Count("Atom.GetParameter"), c.exports ? 3u : 0u);
+  }
+}
+
 TEST_P(ExportTest, TwoSaverNodesAreIndependent) {
   Session session(GetParam());
   std::string error;
