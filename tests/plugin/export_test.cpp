@@ -323,6 +323,14 @@ TEST_P(ExportTest, DocumentTimeRangeComesFromItsParameters) {
   scene.max_time = {17, 10};  // 1.7 s = frame 17
   ASSERT_EQ(session.Export(scene, dir_ / "shot.obj"), 0);
   EXPECT_EQ(dir_.Files(), Names("shot", {"015", "016", "017"}));
+
+  // 25165826/3 s at 1 fps is frame 8388608.67: frame 8388608 in both generations, the quotient
+  // of the floors being taken in double.
+  TempDir dir;
+  scene.fps = 1;
+  scene.min_time = scene.max_time = {25165826, 3};
+  ASSERT_EQ(session.Export(scene, dir / "shot.obj"), 0);
+  EXPECT_EQ(dir.Files(), Names("shot", {"08388608"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ExportTest, testing::ValuesIn(Generations()),
