@@ -251,6 +251,32 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
   }
 }
 
+// The writer's walk holds 64 levels itself and takes a block for deeper ones. When that block
+// cannot be had, the frame ends with "out of memory" after the blocks of the 64 levels it could
+// hold, and the progress bar is not moved.
+TEST_P(ExportTest, LevelsThatCannotGrowAreOutOfMemory) {
+  const Scene scene = ChainScene(70);
+  std::string clean;
+  {
+    TempDir clean_dir;
+    Session session(GetParam());
+    ASSERT_EQ(session.Export(scene, clean_dir / "shot.obj"), 0);
+    clean = ReadFile(clean_dir / "shot_0.obj");
+  }
+  const size_t level_65 = clean.find("g Group 65\n");
+  ASSERT_NE(level_65, std::string::npos);
+  Session session(GetParam());
+  EXPECT_EQ(session.Export(scene, dir_ / "shot.obj", 1,
+                           [](quorhost::Host& host) {
+                             host.faults().Arm(FaultKind::Allocation, 1, true);
+                           }),
+            -7);
+  EXPECT_EQ(ReadFile(dir_ / "shot_0.obj"), clean.substr(0, level_65));
+  EXPECT_TRUE(session.host().status_values().empty());
+  session.Shutdown();
+  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+}
+
 TEST_P(ExportTest, MissingAndReadOnlyFoldersFailWithTheOpenError) {
   Session session(GetParam());
   EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 2), dir_ / "missing/shot.obj"), -1);
