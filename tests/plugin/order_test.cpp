@@ -2,7 +2,6 @@
 // action, the steps of every frame, the document parameter accesses, the polygonized copy's
 // failure path and the release of host blocks. Each test renders the calls it is about as short
 // named steps, so that a failure shows the whole sequence against the expected one.
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +44,7 @@ class PointerNames {
  public:
   std::string operator()(int64_t p) {
     if (p == 0) return "null";
-    auto [it, added] = names_.try_emplace(p, std::string(1, char('A' + names_.size())));
-    return it->second;
+    return names_.try_emplace(p, std::string(1, char('A' + names_.size()))).first->second;
   }
 
  private:
@@ -178,7 +176,8 @@ Steps FrameSteps(Host& host, const void* node, const std::string& header) {
       steps.push_back(copy ? "polygonize" : "polygonize: no document");
     } else if (e.op == "File.WriteBytes" && e.texts.at(0) == header) {
       steps.push_back("header");
-    } else if (e.op == "File.WriteChar" && !steps.empty() && steps.back() == "header") {
+    } else if (e.op == "File.WriteChar" && v[1] == '\n' && !steps.empty() &&
+               steps.back() == "header") {
       steps.back() += " and its line feed";
     } else if (write) {
       if (steps.empty() || steps.back() != "body") steps.push_back("body");
