@@ -8,8 +8,8 @@
 class BaseThread;
 
 #if QUOR_GEN12
-enum ANIMATEFLAGS { ANIMATEFLAGS_0 = 0 };
-enum BUILDFLAGS { BUILDFLAGS_0 = 0 };
+enum ANIMATEFLAGS : Int32 { ANIMATEFLAGS_0 = 0 };
+enum BUILDFLAGS : Int32 { BUILDFLAGS_0 = 0 };
 #else
 typedef Int32 ANIMATEFLAGS;
 #endif

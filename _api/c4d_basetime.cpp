@@ -16,10 +16,13 @@ void BaseTime::SetDenominator(Real d) {
 }
 
 Int32 BaseTime::GetFrame(Real fps) const {
-  const Real product = numerator_ * fps;  // in the generation's precision
-  const Real frames = Real(std::floor(product)) / Real(std::floor(denominator_));
+  // Only the product is formed in the generation's precision; the floors and the quotient are
+  // exact steps of the formula, taken in double (a float quotient of two floors from 2^24 up
+  // can round up to the next frame).
+  const Real product = numerator_ * fps;
+  const double frames = std::floor(double(product)) / std::floor(double(denominator_));
   if (std::isnan(frames)) return 0;
-  if (frames >= Real(INT32_MAX)) return INT32_MAX;
-  if (frames <= Real(INT32_MIN)) return INT32_MIN;
+  if (frames >= double(INT32_MAX)) return INT32_MAX;
+  if (frames <= double(INT32_MIN)) return INT32_MIN;
   return Int32(frames);
 }

@@ -19,8 +19,9 @@ class BaseTime {
   Real GetNumerator() const { return numerator_; }
   Real GetDenominator() const { return denominator_; }
 
-  // The frame of this time at `fps`: trunc(floor(numerator * fps) / floor(denominator)).
-  // A result outside the 32-bit range gives the nearest 32-bit frame; not-a-number gives 0.
+  // The frame of this time at `fps`: trunc(floor(numerator * fps) / floor(denominator)), the
+  // product in the generation's precision, the rest in double. A result outside the 32-bit range
+  // gives the nearest 32-bit frame; not-a-number gives 0.
   Int32 GetFrame(Real fps) const;
 
  private:

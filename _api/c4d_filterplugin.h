@@ -18,7 +18,7 @@ class BaseSceneSaver : public SceneSaverNodeBase {
   QUOR_HANDLE_CLASS(BaseSceneSaver);
 };
 typedef BaseSceneSaver SceneSaverNode;
-enum SCENEFILTER { SCENEFILTER_0 = 0, SCENEFILTER_OBJECTS = 1 };
+enum SCENEFILTER : Int32 { SCENEFILTER_0 = 0, SCENEFILTER_OBJECTS = 1 };
 inline SCENEFILTER operator&(SCENEFILTER a, SCENEFILTER b) {
   return SCENEFILTER(Int32(a) & Int32(b));
 }
@@ -27,7 +27,7 @@ class PluginSceneSaver : public SceneSaverNodeBase {
   QUOR_HANDLE_CLASS(PluginSceneSaver);
 };
 typedef PluginSceneSaver SceneSaverNode;
-enum { SCENEFILTER_OBJECTS = 1 };
+enum : Int32 { SCENEFILTER_OBJECTS = 1 };
 typedef Int32 SCENEFILTER;
 #endif
 

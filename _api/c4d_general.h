@@ -11,11 +11,11 @@ class BaseContainer;
 class AtomArray;
 
 #if QUOR_GEN12
-enum PLUGINTYPE { PLUGINTYPE_SCENESAVER = gen::kSceneSaverType };
-enum REGISTRYTYPE { REGISTRYTYPE_LIBRARY = 17 };
+enum PLUGINTYPE : Int32 { PLUGINTYPE_SCENESAVER = gen::kSceneSaverType };
+enum REGISTRYTYPE : Int32 { REGISTRYTYPE_LIBRARY = 17 };
 #else
-enum { PLUGINTYPE_SCENESAVER = gen::kSceneSaverType };
-enum { REGISTRYTYPE_LIBRARY = 17 };
+enum : Int32 { PLUGINTYPE_SCENESAVER = gen::kSceneSaverType };
+enum : Int32 { REGISTRYTYPE_LIBRARY = 17 };
 typedef Int32 PLUGINTYPE;
 typedef Int32 REGISTRYTYPE;
 #endif

@@ -17,6 +17,9 @@ typedef int64_t Int64;
 typedef intptr_t Int;  // pointer-sized signed integer
 typedef int Bool;      // the host's truth value: a 32-bit integer, 0 or 1
 typedef char Char;
+// Every enumeration that the host passes in or receives back (flags, modes, codes) is declared
+// with a fixed 32-bit underlying type: the host may pass any 32-bit pattern, and only such an
+// enumeration holds every one of them.
 
 #define QUOR_GEN12 (QUOR_GENERATION == 12)
 

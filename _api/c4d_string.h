@@ -4,9 +4,9 @@
 #include "c4d_generation.h"
 
 #if QUOR_GEN12
-enum STRINGENCODING { STRINGENCODING_XBIT = 0, STRINGENCODING_UTF8 = 2 };
+enum STRINGENCODING : Int32 { STRINGENCODING_XBIT = 0, STRINGENCODING_UTF8 = 2 };
 #else
-enum StringEncoding { StringEncodingXBit = 0, StringEncodingUTF8 = 2 };
+enum StringEncoding : Int32 { StringEncodingXBit = 0, StringEncodingUTF8 = 2 };
 typedef StringEncoding STRINGENCODING;
 #endif
 

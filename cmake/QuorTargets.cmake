@@ -30,3 +30,11 @@ target_compile_options(quor_host_flags INTERFACE -Wall -Wextra -Werror)
 function(quor_generation_define target value)
   target_compile_definitions(${target} PUBLIC QUOR_GENERATION=${value})
 endfunction()
+
+# Clang links its sanitizer runtime into executables only. A sanitized plug-in library, linked
+# with -z defs, takes the shared runtime instead, and everything loads it from clang's folder.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=" AND NOT WIN32)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                  OUTPUT_VARIABLE QUOR_CLANG_RUNTIME_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+  add_link_options(-shared-libsan LINKER:-rpath,${QUOR_CLANG_RUNTIME_DIR})
+endif()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the default preset, then the sanitizer preset, the fuzz
-# smoke run, and the Windows deliverables under Wine.
+# Builds everything and runs every test: the default preset, then the sanitizer preset, the plug-in
+# suites under clang's undefined-behaviour sanitizer, the fuzz smoke run, and the Windows
+# deliverables under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 
-for preset in default asan; do
+for preset in default asan ubsan-clang; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset"

@@ -28,14 +28,30 @@ FILEERROR FailedOpen(BaseFile* file) {
   return error != FILEERROR_NONE ? error : FILEERROR(FILEERROR_OPEN);
 }
 
-// Writes one frame file; returns 0 or the error that ends the export.
-FILEERROR SaveFrame(SceneSaverNode* node, const Filename& name, BaseDocument* doc, Int32 fps,
-                    Int32 width, Int32 frame, BaseTime& frame_time) {
-  Filename file_name(name);
+// What the frames of one export share.
+struct ExportRange {
+  SceneSaverNode* node;
+  const Filename& name;
+  BaseDocument* doc;
+  Int32 fps;
+  Int32 width;  // digits of the frame numbers in the file names
+  Int32 first;
+  Int64 count;
+  BaseTime frame_time;  // reused for every frame
+};
+
+// Writes one frame file and moves the progress bar; returns 0 or the error that ends the
+// export. The frame's objects are destroyed on return, in reverse order of creation, the record
+// (which closes the file) first.
+FILEERROR SaveFrame(ExportRange& range, Int32 frame) {
+  BaseDocument* doc = range.doc;
+  BaseTime& frame_time = range.frame_time;
+  const Int32 fps = range.fps;
+  Filename file_name(range.name);
   file_name.ClearSuffix();
   String path = file_name.GetString();
   char buffer[256];
-  FormatFrameSuffix(buffer, width, frame);
+  FormatFrameSuffix(buffer, range.width, frame);
   String suffix(buffer, STRINGENCODING(0));
   path += suffix;
   file_name.SetString(path);
@@ -59,10 +75,10 @@ FILEERROR SaveFrame(SceneSaverNode* node, const Filename& name, BaseDocument* do
   doc->SetTime(frame_time);
 #if QUOR_GEN12
   doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-  doc->AnimateObject(node, frame_time, ANIMATEFLAGS_0);
+  doc->AnimateObject(range.node, frame_time, ANIMATEFLAGS_0);
 #else
   doc->ExecutePasses(nullptr, true, true, true);
-  doc->AnimateObject(node, frame_time, 0);
+  doc->AnimateObject(range.node, frame_time, 0);
 #endif
 
   rec.doc = doc->Polygonize(0);
@@ -77,6 +93,7 @@ FILEERROR SaveFrame(SceneSaverNode* node, const Filename& name, BaseDocument* do
   const FILEERROR error = rec.file->GetError();
   if (error != FILEERROR_NONE) return error;
   if (rec.incomplete) return FILEERROR(FILEERROR_OUTOFMEMORY);
+  StatusSetBar(Progress(Int64(frame) - range.first, range.count));
   return FILEERROR(FILEERROR_NONE);
 }
 
@@ -121,11 +138,10 @@ FILEERROR OBJSaverData::Save(SceneSaverNode* node, const Filename& name, BaseDoc
   const Int32 width = FrameDigitWidth(last);
   if (count <= 0) return FILEERROR(FILEERROR_NONE);
 
-  BaseTime frame_time;
+  ExportRange range{node, name, doc, fps, width, first, count, BaseTime()};
   for (Int64 frame = first; frame <= last; ++frame) {
-    const FILEERROR error = SaveFrame(node, name, doc, fps, width, Int32(frame), frame_time);
+    const FILEERROR error = SaveFrame(range, Int32(frame));
     if (error != FILEERROR_NONE) return error;
-    StatusSetBar(Progress(frame - first, count));
   }
   return FILEERROR(FILEERROR_NONE);
 }

@@ -103,7 +103,7 @@ int32_t AtomGetParameter(const void* atom, const void* id, void* value, int32_t 
   Session& s = S();
   const DescIdCell* cell = CheckedDescId(id, "Atom.GetParameter");
   if (!cell || value == nullptr) return 0;
-  s.journal.Record("Atom.GetParameter", {P(atom), cell->id, flags});
+  s.journal.Record("Atom.GetParameter", {P(atom), cell->id, flags, P(id), P(value)});
   Document* doc = LiveDocument(atom, "C4DAtom::GetParameter");
   if (!doc) return 0;
   SetDataEmpty(value);
@@ -146,7 +146,7 @@ int32_t AtomSetParameter(void* atom, const void* id, const void* value, int32_t 
     else
       ReadTime<float>(v, &t.num, &t.den);
   }
-  s.journal.Record("Atom.SetParameter", {P(atom), cell->id, flags, type});
+  s.journal.Record("Atom.SetParameter", {P(atom), cell->id, flags, type, P(id), P(value)});
   Document* doc = LiveDocument(atom, "C4DAtom::SetParameter");
   if (!doc) return 0;
   switch (cell->id) {

@@ -67,7 +67,8 @@ int32_t FileOpen(void* f, const void* name, int32_t mode, int32_t dialog, int32_
   bool inject_open = s.faults.Hit(FaultKind::Open);
   bool inject_close = file->is_open() && s.faults.Hit(FaultKind::Close);
   std::optional<FileFailure> close_failure;
-  bool ok = file->Open(path, mode, inject_open, inject_close, &close_failure);
+  bool ok = file->Open(path, mode, inject_open, s.options.injected_open_error, inject_close,
+                       &close_failure);
   if (close_failure) NoteCloseFailure(*close_failure);
   if (!ok) NoteFailure(*file);
   return ok ? 1 : 0;
@@ -116,7 +117,11 @@ int32_t FileGetError(void* f) {
 
 int32_t FileWriteBytesChecked(void* f, const void* data, int64_t count) {
   Session& s = S();
-  s.journal.Record("File.WriteBytes", {P(f), P(data), count});
+  if (s.journal.enabled()) {
+    std::string_view bytes;
+    if (data != nullptr && count > 0) bytes = {static_cast<const char*>(data), size_t(count)};
+    s.journal.Record("File.WriteBytes", {P(f), P(data), count}, {bytes});
+  }
   HostFile* file = Live(f, "BaseFile::WriteBytes");
   if (!file) return 0;
   const int64_t allowed = s.faults.WriteAllowance(count < 0 ? 0 : count);

@@ -26,8 +26,8 @@ void HostFile::Fail(int32_t code, int error_number, const char* what) {
   failure_.reason = error_number ? std::strerror(error_number) : what;
 }
 
-bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, bool inject_close,
-                    std::optional<FileFailure>* close_failure) {
+bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, int32_t injected_error,
+                    bool inject_close, std::optional<FileFailure>* close_failure) {
   if (fd_ >= 0) {
     FileFailure failure;
     if (!Close(inject_close, &failure)) *close_failure = failure;
@@ -40,7 +40,7 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, boo
     return false;
   }
   if (inject_open) {
-    Fail(kFileErrorOpen, 0, "injected open failure");
+    Fail(injected_error, 0, "injected open failure");
     return false;
   }
   int fd = os::OpenForWriting(path);

@@ -25,10 +25,10 @@ class HostFile {
   HostFile& operator=(const HostFile&) = delete;
 
   // Mode 2 creates or truncates for writing; other modes are refused. An open file is closed
-  // first (`inject_open` fails the open with -1, `inject_close` fails that close; a failure is
-  // returned through `close_failure`).
-  bool Open(const std::string& path, int32_t mode, bool inject_open, bool inject_close,
-            std::optional<FileFailure>* close_failure);
+  // first (`inject_open` fails the open, leaving the error state `injected_error`;
+  // `inject_close` fails that close; a failure is returned through `close_failure`).
+  bool Open(const std::string& path, int32_t mode, bool inject_open, int32_t injected_error,
+            bool inject_close, std::optional<FileFailure>* close_failure);
   // Appends bytes; false when they could not all be stored. `allowed` bytes of `count` may be
   // stored before an injected failure (count when none).
   bool Write(const void* data, int64_t count, int64_t allowed) {

@@ -1,5 +1,5 @@
 // The host's allocator: malloc'd blocks with a header (magic, size, line, file) and books of
-// every live block.
+// every live block; or, guarded, blocks that begin right after an unreadable page.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,9 @@ class MemoryBooks {
   // gave out and took back already). A block whose header was overwritten is freed and
   // reported through `corrupted`.
   bool Release(void* block, bool* corrupted);
+  // From now on every block begins right after a page no one may read (its header kept apart),
+  // so that a read of the word before a block stops the process.
+  void set_guarded(bool guarded) { guarded_ = guarded; }
 
   int64_t live_blocks() const { return static_cast<int64_t>(live_.size()); }
   int64_t live_bytes() const { return live_bytes_; }
@@ -34,7 +37,14 @@ class MemoryBooks {
  private:
   const std::string* Intern(const char* file);
 
+  struct GuardedBlock {
+    const std::string* file;
+    int32_t line;
+  };
+
   std::unordered_map<void*, int64_t> live_;  // block -> size
+  std::unordered_map<void*, GuardedBlock> guarded_blocks_;
+  bool guarded_ = false;
   int64_t live_bytes_ = 0;
   std::unordered_set<std::string> names_;
   std::unordered_map<const char*, const std::string*> name_cache_;

@@ -38,4 +38,9 @@ int64_t WriteSome(int fd, const void* data, size_t count);
 // Closes the descriptor; 0, or -1 with errno set.
 int CloseFile(int fd);
 
+// `size` zero-filled bytes that begin right after a page no one may read, so that a read of
+// the word before them stops the process; null on failure. Given back with FreeAfterGuardPage.
+void* AllocateAfterGuardPage(size_t size);
+void FreeAfterGuardPage(void* block, size_t size);
+
 }  // namespace quorhost::os

@@ -2,6 +2,7 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,30 @@ int64_t WriteSome(int fd, const void* data, size_t count) {
 }
 
 int CloseFile(int fd) { return ::close(fd); }
+
+namespace {
+size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+size_t MappedBytes(size_t size) {
+  const size_t page = PageSize();
+  return page + (size + page - 1) / page * page;
+}
+}  // namespace
+
+void* AllocateAfterGuardPage(size_t size) {
+  if (size == 0 || size > SIZE_MAX / 2) return nullptr;
+  void* base =
+      mmap(nullptr, MappedBytes(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  if (mprotect(base, PageSize(), PROT_NONE) != 0) {
+    munmap(base, MappedBytes(size));
+    return nullptr;
+  }
+  return static_cast<char*>(base) + PageSize();
+}
+
+void FreeAfterGuardPage(void* block, size_t size) {
+  munmap(static_cast<char*>(block) - PageSize(), MappedBytes(size));
+}
 
 }  // namespace quorhost::os
 #endif

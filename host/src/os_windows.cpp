@@ -85,5 +85,30 @@ int64_t WriteSome(int fd, const void* data, size_t count) {
 
 int CloseFile(int fd) { return _close(fd); }
 
+namespace {
+size_t PageSize() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+}  // namespace
+
+void* AllocateAfterGuardPage(size_t size) {
+  if (size == 0 || size > SIZE_MAX / 2) return nullptr;
+  const size_t page = PageSize();
+  void* base = VirtualAlloc(nullptr, page + size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (base == nullptr) return nullptr;
+  DWORD old = 0;
+  if (!VirtualProtect(base, page, PAGE_NOACCESS, &old)) {
+    VirtualFree(base, 0, MEM_RELEASE);
+    return nullptr;
+  }
+  return static_cast<char*>(base) + page;
+}
+
+void FreeAfterGuardPage(void* block, size_t) {
+  VirtualFree(static_cast<char*>(block) - PageSize(), 0, MEM_RELEASE);
+}
+
 }  // namespace quorhost::os
 #endif

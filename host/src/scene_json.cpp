@@ -1,5 +1,6 @@
 #include "quorhost/scene_json.h"
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -297,8 +298,17 @@ class Converter {
     const Json* den = Find(value, "den");
     if (!num) return Fail(Field(where, "num"), "missing field \"num\"");
     if (!den) return Fail(Field(where, "den"), "missing field \"den\"");
-    return ReadNumber(*num, Field(where, "num"), out.num) &&
-           ReadNumber(*den, Field(where, "den"), out.den);
+    if (!ReadNumber(*num, Field(where, "num"), out.num) ||
+        !ReadNumber(*den, Field(where, "den"), out.den)) {
+      return false;
+    }
+    // The exporter takes the floor of the denominator: below 1 it would divide by 0 or less, and
+    // a range of billions of frames would follow.
+    if (!std::isfinite(out.num)) return Fail(Field(where, "num"), "expected a finite number");
+    if (!std::isfinite(out.den) || out.den < 1) {
+      return Fail(Field(where, "den"), "expected a finite number of at least 1");
+    }
+    return true;
   }
 
   // One end of the document's range: a frame (num = frame, den = fps) or an exact time.

@@ -42,6 +42,7 @@ Session::Session(const HostOptions& opts)
   FillDescriptionLibrary(description_library.entries, 24);
   description_registry = {1000467, 17, &description_library};
   BuildTables(tables, gen, options.api_version);
+  memory.set_guarded(options.guard_page_before_blocks);
 }
 
 Session::~Session() {

@@ -223,6 +223,19 @@ TEST_P(FilesTest, InjectedOpenCloseAndAllocFaults) {
   host().AcknowledgeFailures();
 }
 
+// A host may refuse an open and leave the error state at 0.
+TEST_P(FilesTest, InjectedOpenFailureLeavesTheChosenErrorState) {
+  quorhost::HostOptions options;
+  options.injected_open_error = 0;
+  Start(options);
+  Name name(c(), PathOf("refused.obj"));
+  void* file = c().FileAlloc();
+  host().faults().Arm(FaultKind::Open, 1);
+  EXPECT_EQ(c().FileOpen(file, name.f), 0);
+  EXPECT_EQ(c().FileError(file), 0);
+  c().FileFree(file);
+}
+
 TEST_P(FilesTest, FreeAcceptsNullAndRecordsStrayHandles) {
   c().FileFree(nullptr);
   EXPECT_TRUE(host().books().Clean());

@@ -1,4 +1,6 @@
 // The host allocator and its books.
+#include <cstdio>
+
 #include "host_fixture.h"
 
 namespace hosttest {
@@ -81,6 +83,33 @@ TEST_P(MemoryTest, InjectedAllocationFailure) {
   EXPECT_EQ(host().faults().Count(FaultKind::Allocation), 3);
   Release(first);
   Release(third);
+}
+
+// Guarded blocks begin right after a page no one may read; they are served, counted and given
+// back like the others.
+TEST_P(MemoryTest, GuardedBlocksFollowAnUnreadablePage) {
+  quorhost::HostOptions options;
+  options.guard_page_before_blocks = true;
+  Start(options);
+  auto* block = static_cast<unsigned char*>(Alloc(5000, false, 7, "/src/g.cpp"));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(block[i], 0) << i;
+  block[4999] = 1;
+  ASSERT_EQ(host().books().leaks.size(), 1u);
+  EXPECT_EQ(host().books().leaks[0].file, "/src/g.cpp");
+  EXPECT_EQ(host().books().leaks[0].line, 7);
+  EXPECT_EQ(host().books().live_bytes, 5000);
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+  EXPECT_DEATH(
+      {
+        volatile unsigned char* before = block - 1;
+        std::printf("%d", *before);
+      },
+      "");
+#endif
+  Release(block);
+  EXPECT_EQ(host().books().live_blocks, 0);
+  EXPECT_TRUE(host().books().stray_releases.empty());
 }
 
 HOST_TEST_P(MemoryTest);

@@ -306,6 +306,11 @@ TEST_P(BindingTest, TimesAndFrames) {
   for (const Case& c : cases) {
     EXPECT_EQ(frame(c.num, c.den, c.fps), c.frame) << c.num << "/" << c.den << " at " << c.fps;
   }
+  // Only the product is formed in the generation's precision: 0.35999998 x 25 is 8.9999996 in
+  // double, 9 in single precision. The floors and the quotient are taken in double: 25165826/3 s
+  // at 1 fps is frame 8388608.67, which a single-precision quotient would round up to 8388609.
+  EXPECT_EQ(frame(0.35999998450279236, 1, 25), R12() ? 8 : 9);
+  EXPECT_EQ(frame(25165826, 3, 1), 8388608);
 }
 
 TEST_P(BindingTest, DigitWidthsAndSuffixes) {

@@ -124,6 +124,32 @@ TEST_P(ExportTest, NothingHappensWithoutTheObjectsFilterOrWithAnEmptyRange) {
   EXPECT_TRUE(session.host().status_values().empty());
 }
 
+// The host passes any 32-bit pattern as the filter flags; only bit value 1 is looked at. Without
+// it the document is not even read.
+TEST_P(ExportTest, OnlyBitOneOfTheFilterFlagsCounts) {
+  struct Case {
+    int32_t flags;
+    bool exports;
+  };
+  const Case cases[] = {{0, false}, {1, true},  {2, false},         {3, true},
+                        {13, true}, {-1, true}, {0x7ffffffe, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    TempDir dir;
+    Session session(GetParam());
+    EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir / "shot.obj", c.flags,
+                             [](quorhost::Host& host) { host.journal().Enable(true); }),
+              0);
+    const std::vector<std::string> files =
+        c.exports ? Names("shot", {"0", "1"}) : Names("shot", {});
+    const std::vector<int32_t> progress =
+        c.exports ? std::vector<int32_t>{0, 50} : std::vector<int32_t>{};
+    EXPECT_EQ(dir.Files(), files);
+    EXPECT_EQ(session.host().status_values(), progress);
+    EXPECT_EQ(session.host().journal().Count("Atom.GetParameter"), c.exports ? 3u : 0u);
+  }
+}
+
 TEST_P(ExportTest, TwoSaverNodesAreIndependent) {
   Session session(GetParam());
   std::string error;
@@ -225,6 +251,32 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
   }
 }
 
+// The writer's walk holds 64 levels itself and takes a block for deeper ones. When that block
+// cannot be had, the frame ends with "out of memory" after the blocks of the 64 levels it could
+// hold, and the progress bar is not moved.
+TEST_P(ExportTest, LevelsThatCannotGrowAreOutOfMemory) {
+  const Scene scene = ChainScene(70);
+  std::string clean;
+  {
+    TempDir clean_dir;
+    Session session(GetParam());
+    ASSERT_EQ(session.Export(scene, clean_dir / "shot.obj"), 0);
+    clean = ReadFile(clean_dir / "shot_0.obj");
+  }
+  const size_t level_65 = clean.find("g Group 65\n");
+  ASSERT_NE(level_65, std::string::npos);
+  Session session(GetParam());
+  EXPECT_EQ(session.Export(scene, dir_ / "shot.obj", 1,
+                           [](quorhost::Host& host) {
+                             host.faults().Arm(FaultKind::Allocation, 1, true);
+                           }),
+            -7);
+  EXPECT_EQ(ReadFile(dir_ / "shot_0.obj"), clean.substr(0, level_65));
+  EXPECT_TRUE(session.host().status_values().empty());
+  session.Shutdown();
+  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+}
+
 TEST_P(ExportTest, MissingAndReadOnlyFoldersFailWithTheOpenError) {
   Session session(GetParam());
   EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 2), dir_ / "missing/shot.obj"), -1);
@@ -297,6 +349,14 @@ TEST_P(ExportTest, DocumentTimeRangeComesFromItsParameters) {
   scene.max_time = {17, 10};  // 1.7 s = frame 17
   ASSERT_EQ(session.Export(scene, dir_ / "shot.obj"), 0);
   EXPECT_EQ(dir_.Files(), Names("shot", {"015", "016", "017"}));
+
+  // 25165826/3 s at 1 fps is frame 8388608.67: frame 8388608 in both generations, the quotient
+  // of the floors being taken in double.
+  TempDir dir;
+  scene.fps = 1;
+  scene.min_time = scene.max_time = {25165826, 3};
+  ASSERT_EQ(session.Export(scene, dir / "shot.obj"), 0);
+  EXPECT_EQ(dir.Files(), Names("shot", {"08388608"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ExportTest, testing::ValuesIn(Generations()),

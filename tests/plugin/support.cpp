@@ -104,6 +104,15 @@ quorhost::Scene FrameRangeScene(int32_t fps, double first, double last) {
   return scene;
 }
 
+quorhost::Scene ChainScene(int depth) {
+  quorhost::Scene scene = FrameRangeScene(30, 0, 0);
+  for (int i = 1; i < depth; ++i) {
+    scene.objects.push_back(scene.objects[0]);
+    scene.objects.back().parent = i - 1;
+  }
+  return scene;
+}
+
 quorhost::Scene ExampleScene() {
   quorhost::Scene scene;
   scene.fps = 30;

@@ -63,6 +63,10 @@ class Session {
 // A scene of one triangle, frames first..last at fps.
 quorhost::Scene FrameRangeScene(int32_t fps, double first, double last);
 
+// One frame of a chain of `depth` triangles, each the child of the one before. Deeper than 64,
+// the writer's walk takes a block of memory for the levels below.
+quorhost::Scene ChainScene(int depth);
+
 // The two-object example of the file format: a quad at x = 10 with a triangle
 // child at z = 5.
 quorhost::Scene ExampleScene();

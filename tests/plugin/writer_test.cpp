@@ -100,6 +100,103 @@ TEST_P(WriterTest, TreeShapes) {
   }
 }
 
+// The product order of the file format, in the generation's real type R: C = A * B applies B
+// first, each component summed left to right; a point p becomes ((T + p.x X) + p.y Y) + p.z Z.
+template <class R>
+struct RefVector {
+  R x, y, z;
+};
+template <class R>
+struct RefMatrix {
+  RefVector<R> t, x, y, z;
+};
+
+template <class R>
+RefVector<R> Ref(const Vec3& v) {
+  return {R(v.x), R(v.y), R(v.z)};
+}
+template <class R>
+RefMatrix<R> Ref(const quorhost::Mat4& m) {
+  return {Ref<R>(m.t), Ref<R>(m.x), Ref<R>(m.y), Ref<R>(m.z)};
+}
+
+template <class R>
+RefVector<R> Transform(const RefVector<R>& p, const RefMatrix<R>& m) {
+  return {((m.t.x + p.x * m.x.x) + p.y * m.y.x) + p.z * m.z.x,
+          ((m.t.y + p.x * m.x.y) + p.y * m.y.y) + p.z * m.z.y,
+          ((m.t.z + p.x * m.x.z) + p.y * m.y.z) + p.z * m.z.z};
+}
+
+// An axis of A * B: the axis b of B expressed in A's axes.
+template <class R>
+RefVector<R> Axis(const RefVector<R>& b, const RefMatrix<R>& a) {
+  return {(b.x * a.x.x + b.y * a.y.x) + b.z * a.z.x, (b.x * a.x.y + b.y * a.y.y) + b.z * a.z.y,
+          (b.x * a.x.z + b.y * a.y.z) + b.z * a.z.z};
+}
+
+template <class R>
+RefMatrix<R> Product(const RefMatrix<R>& a, const RefMatrix<R>& b) {
+  return {Transform(b.t, a), Axis(b.x, a), Axis(b.y, a), Axis(b.z, a)};
+}
+
+// The vertex lines of `points` under the world matrix `world`.
+template <class R>
+std::string VertexLines(const std::vector<Vec3>& points, const RefMatrix<R>& world) {
+  std::string lines;
+  for (const Vec3& p : points) {
+    const RefVector<R> q = Transform(Ref<R>(p), world);
+    char line[512];
+    std::snprintf(line, sizeof line, "v %f %f %f \n", double(q.x), double(q.y), double(q.z));
+    lines += line;
+  }
+  return lines;
+}
+
+// A local matrix: a turn by `angle` about the unit axis `k`, each turned axis scaled, then the
+// translation `t`.
+quorhost::Mat4 TurnedAndScaled(Vec3 k, double angle, Vec3 scale, Vec3 t) {
+  const double c = std::cos(angle), s = std::sin(angle), d = 1 - c;
+  quorhost::Mat4 m;
+  m.t = t;
+  m.x = {scale.x * (c + d * k.x * k.x), scale.x * (d * k.x * k.y + s * k.z),
+         scale.x * (d * k.x * k.z - s * k.y)};
+  m.y = {scale.y * (d * k.y * k.x - s * k.z), scale.y * (c + d * k.y * k.y),
+         scale.y * (d * k.y * k.z + s * k.x)};
+  m.z = {scale.z * (d * k.z * k.x + s * k.y), scale.z * (d * k.z * k.y - s * k.x),
+         scale.z * (c + d * k.z * k.z)};
+  return m;
+}
+
+// A turned and scaled polygon object with a turned and scaled child: the expected vertices come
+// from the product order above, the parent's world matrix being identity * local, the child's
+// the parent's world * its local. The turns are about oblique axes, so that every term of every
+// sum counts. Coordinates in the hundreds and thousands show single-precision rounding in the six
+// decimals, so in generation 11.5 the order of the sums shows as well: always for the vertex
+// sums, for the matrix sums where the two orders round apart for these values.
+TEST_P(WriterTest, TurnedAndScaledHierarchyFollowsTheProductOrder) {
+  SceneObject parent =
+      Object(ObjectKind::Polygon, -1, {},
+             {{1.5, -2.25, 0.75}, {-310.5, 12.125, 99.9}, {0.1, 0.2, 0.3}}, {{0, 1, 2, 2}});
+  parent.matrix =
+      TurnedAndScaled({1.0 / 3, 2.0 / 3, 2.0 / 3}, 0.5, {1.75, 0.6, 2.5}, {123.25, -47.5, 310.125});
+  SceneObject child =
+      Object(ObjectKind::Polygon, 0, {},
+             {{2907.25, 1313.5, -2201.375}, {-1234.333, -3210.777, 1555.5}}, {{0, 1, 1, 0}});
+  child.matrix = TurnedAndScaled({0.6, -0.8, 0}, -1.1, {0.8, 1.3, 0.45}, {-18.5, 250.75, 4.0625});
+
+  auto expected = [&](auto real) {
+    using R = decltype(real);
+    const RefMatrix<R> identity = Ref<R>(quorhost::Mat4{});
+    const RefMatrix<R> parent_world = Product(identity, Ref<R>(parent.matrix));
+    const RefMatrix<R> child_world = Product(parent_world, Ref<R>(child.matrix));
+    return Header() + "g Group 1\n" + VertexLines(parent.points, parent_world) +
+           "\n\nrf vcount 0\nf 1 2 3 3\n\n\ng Group 2\n" + VertexLines(child.points, child_world) +
+           "\n\nrf vcount 3\nf 4 5 5 4\n\n\n";
+  };
+  const bool r12 = GetParam().generation == quorhost::Generation::R12;
+  EXPECT_EQ(WriteFrame(OneFrame({parent, child})), r12 ? expected(0.0) : expected(0.0f));
+}
+
 TEST_P(WriterTest, GroupAndVertexNumberingRestartsInEveryFrameFile) {
   Scene scene = ExampleScene();
   scene.max_time = {1, 30};

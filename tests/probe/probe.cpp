@@ -17,6 +17,10 @@
 
 #define PROBE extern "C" QUOR_EXPORT
 
+// The binding layer defines the sized release form; clang declares it only with
+// -fsized-deallocation.
+void operator delete(void* p, size_t size) noexcept;
+
 PROBE void quor_probe_bind(void* table) { InitOS(table); }
 PROBE void quor_probe_unbind() { t_C4DOS = nullptr; }
 PROBE Int32 quor_probe_stdlib_mem_used() { return stdlib_mem_used; }

@@ -62,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(scene.json: minTime: give either "minFrame" or "minTime", not both)"},
         ErrorCase{"time_without_den", R"({"maxTime": {"num": 3}})",
                   R"(scene.json: maxTime.den: missing field "den")"},
+        // A denominator below 1 would floor to 0 or less in the exporter: billions of frames.
+        ErrorCase{"time_den_below_one", R"({"maxTime": {"num": 3, "den": 0.5}})",
+                  "scene.json: maxTime.den: expected a finite number of at least 1"},
+        ErrorCase{"time_den_zero", R"({"minTime": {"num": 0, "den": 0}})",
+                  "scene.json: minTime.den: expected a finite number of at least 1"},
+        ErrorCase{"time_den_negative", R"({"minTime": {"num": 0, "den": -24}})",
+                  "scene.json: minTime.den: expected a finite number of at least 1"},
         ErrorCase{"objects_not_array", R"({"objects": {}})",
                   "scene.json: objects: expected an array of objects"},
         ErrorCase{"object_not_object", R"({"objects": [3]})",

@@ -30,6 +30,12 @@ struct HostOptions {
   int32_t description_size = 0;             // the size field in mode Sized
   bool registration_answer = true;          // GeRegisterPlugin's answer
   bool description_register_answer = true;  // Description_Register's answer
+  // The error state an injected open failure (FaultKind::Open) leaves: -1, or 0 for a host that
+  // reports the failure by the open's result alone.
+  int32_t injected_open_error = -1;
+  // Every block of the memory entries begins right after a page no one may read: a release that
+  // reads the word before a host block stops the process.
+  bool guard_page_before_blocks = false;
 };
 
 // A host document. Its address is the BaseDocument* the plug-in is handed.
