@@ -112,9 +112,16 @@ class Stream {
   const uint8_t* end_;
 };
 
-// Loaded images, for ___cxa_atexit to find an image by its header.
-std::mutex registry_mutex;
-std::vector<Image*> registry;
+// Loaded images, for ___cxa_atexit to find an image by its header. Never destroyed, so that an
+// image unloaded while the process exits still finds it.
+struct Registry {
+  std::mutex mutex;
+  std::vector<Image*> images;
+};
+Registry& Loaded() {
+  static Registry* const registry = new Registry;
+  return *registry;
+}
 
 }  // namespace
 
@@ -245,10 +252,8 @@ class Loader {
         case kReexportDylib:
         case kLoadUpwardDylib:
         case kLazyLoadDylib:
-          return Fail(
-              "links another library in a way this loader does not support (load "
-              "command " +
-              Hex(command.cmd) + ")");
+          return Fail("links another library in a way this loader does not support (load command " +
+                      Hex(command.cmd) + ")");
         case kSegment32:
         case kThread:
         case kUnixThread:
@@ -257,8 +262,7 @@ class Loader {
         case kEncryptionInfo:
         case kEncryptionInfo64:
           return Fail("has load command " + Hex(command.cmd) +
-                      ", which this loader does not "
-                      "support");
+                      ", which this loader does not support");
         default:
           if (command.cmd & kRequiredByDyld)
             return Fail("has load command " + Hex(command.cmd) +
@@ -438,8 +442,7 @@ class Loader {
     auto rebase = [&]() {
       if (type != kTypePointer)
         return Fail("has a rebase of type " + std::to_string(type) +
-                    ", which this loader does "
-                    "not apply");
+                    ", which this loader does not apply");
       uint8_t* place = FixupAt(segment, offset, "rebase");
       if (!place) return false;
       uint64_t value = 0;
@@ -514,8 +517,7 @@ class Loader {
     auto bind = [&]() {
       if (type != kTypePointer)
         return Fail("has a bind of type " + std::to_string(type) +
-                    ", which this loader does not "
-                    "apply");
+                    ", which this loader does not apply");
       if (ordinal < 1 || ordinal > dylib_count_)
         return Fail("binds " + std::string(symbol) + " to " +
                     (ordinal == 0    ? std::string("itself")
@@ -682,8 +684,8 @@ std::unique_ptr<Image> Image::Load(const std::string& path, std::string* error) 
                 *image);
   if (!loader.Run()) return fail(loader.reason());
   {
-    std::lock_guard<std::mutex> lock(registry_mutex);
-    registry.push_back(image.get());
+    std::lock_guard<std::mutex> lock(Loaded().mutex);
+    Loaded().images.push_back(image.get());
     image->registered_ = true;
   }
   // Static initialisers, in section order; they may register at-exit handlers for this image.
@@ -700,8 +702,9 @@ Image::~Image() {
     handler(argument);
   }
   if (registered_) {
-    std::lock_guard<std::mutex> lock(registry_mutex);
-    registry.erase(std::find(registry.begin(), registry.end(), this));
+    std::lock_guard<std::mutex> lock(Loaded().mutex);
+    std::vector<Image*>& images = Loaded().images;
+    images.erase(std::find(images.begin(), images.end(), this));
   }
   if (base_) munmap(base_, span_);
 }
@@ -757,8 +760,8 @@ void* Image::Symbol(std::string_view name) const {
 }
 
 int RegisterAtExit(void (*handler)(void*), void* argument, void* image_header) {
-  std::lock_guard<std::mutex> lock(registry_mutex);
-  for (Image* image : registry) {
+  std::lock_guard<std::mutex> lock(Loaded().mutex);
+  for (Image* image : Loaded().images) {
     if (image->header_ == image_header) {
       image->at_exit_.emplace_back(handler, argument);
       return 0;
