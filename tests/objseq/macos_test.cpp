@@ -76,19 +76,10 @@ TEST_P(ObjseqMacOS, EveryExampleGivesTheLinuxFramesAndTheGoldens) {
 
 TEST_P(ObjseqMacOS, InfoShowsStartUpAndRegistrationWithCleanBooks) {
   const Generation& g = GetParam();
-  const bool r12 = g.name == "R12";
   RunResult r = RunObjseq({"info", "--check-books", "--plugin", MacPlugin(g)});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "plug-in:      " + MacPlugin(g) + "\n" + "generation:   " + g.flag + "\n" +
-                       "start-up:     1\n"
-                       "start:        1\n"
-                       "message 1:    1\n"
-                       "registered:   type " +
-                       (r12 ? "16" : "25") +
-                       ", id 1026826, name \"Quorvan OBJ Sequence\", suffix \"obj\", API "
-                       "version " +
-                       (r12 ? "12000" : "11500") + ", record 1152 bytes, accepted\n");
+  EXPECT_EQ(r.out, ExpectedInfo(g, MacPlugin(g)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(Generations()),
