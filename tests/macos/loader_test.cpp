@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -239,14 +238,16 @@ TEST(MachOLoader, InitialisersRunAtLoadAndAtExitHandlersLastFirstBeforeTheUnmap)
 // The names between the brackets of the stub's symbols list.
 std::set<std::string> StubSymbols() {
   const std::string text = ReadFile(QUOR_MACOS_SYSTEM_STUB);
-  std::smatch list;
-  EXPECT_TRUE(std::regex_search(text, list, std::regex(R"(symbols:\s*\[([^\]]*)\])")));
+  const size_t open = text.find('[', text.find("symbols:"));
+  const size_t close = text.find(']', open);
+  EXPECT_NE(close, std::string::npos) << "no symbols list in the stub";
   std::set<std::string> names;
-  const std::string inside = list[1];
-  const std::regex name(R"([A-Za-z_][A-Za-z0-9_]*)");
-  for (auto it = std::sregex_iterator(inside.begin(), inside.end(), name);
-       it != std::sregex_iterator(); ++it)
-    names.insert(it->str());
+  std::istringstream list(text.substr(open + 1, close - open - 1));
+  for (std::string name; std::getline(list, name, ',');) {
+    name.erase(0, name.find_first_not_of(" \n"));
+    name.erase(name.find_last_not_of(" \n") + 1);
+    names.insert(name);
+  }
   return names;
 }
 
