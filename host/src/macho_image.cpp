@@ -141,7 +141,7 @@ class Loader {
     return ReadHeader() && ReadCommands() && CheckSegments() && Map() && Rebase() &&
            Bind(info_.bind_offset, info_.bind_size, false) &&
            Bind(info_.lazy_bind_offset, info_.lazy_bind_size, true) && CopyExportTrie() &&
-           Protect() && CheckInitialisers();
+           CheckInitialisers() && Protect();
   }
   const std::vector<uint64_t>& initialisers() const { return initialisers_; }
   const std::string& reason() const { return reason_; }
@@ -625,7 +625,8 @@ class Loader {
     return true;
   }
 
-  // Reads the initialiser addresses (rebased by now) and checks that each is code of the image.
+  // Reads the initialiser addresses (rebased by now, and readable until Protect) and checks that
+  // each is code of the image.
   bool CheckInitialisers() {
     for (const InitSection& section : init_sections_) {
       for (uint64_t at = 0; at < section.size; at += 8) {
