@@ -19,7 +19,6 @@ set(CMAKE_C_COMPILER_TARGET x86_64-apple-macos${QUOR_MACOS_MINIMUM})
 set(CMAKE_CXX_COMPILER_TARGET x86_64-apple-macos${QUOR_MACOS_MINIMUM})
 set(CMAKE_AR llvm-ar)
 set(CMAKE_RANLIB llvm-ranlib)
-set(CMAKE_INSTALL_NAME_TOOL llvm-install-name-tool-14)
 # No SDK: the target triple carries the minimum version, nothing else is looked for.
 set(CMAKE_OSX_SYSROOT "" CACHE PATH "" FORCE)
 set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "" FORCE)
@@ -27,6 +26,8 @@ set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "" FORCE)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
 set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
+# The driver hands ld64.lld -dylib and "-platform_version macos 10.6 10.6" from the target;
+# -nostdlib keeps the system's libraries off the line (the stub stands for libSystem).
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -nostdlib")
 
 set(QUOR_MACOS_SYSTEM_STUB ${CMAKE_CURRENT_LIST_DIR}/../../_api_lib/macos/libSystem.tbd)
