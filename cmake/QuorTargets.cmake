@@ -11,14 +11,16 @@ target_compile_options(quor_plugin_flags INTERFACE
   $<$<CXX_COMPILER_ID:GNU>:-fno-sanitize=vptr>
   $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=vptr>)
 set_target_properties(quor_plugin_flags PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
-if(QUOR_MSVC_ABI)
-  # The Windows plug-ins: no system headers (the C runtime functions the plug-in calls are
-  # declared in _api_lib/msvc/include), and floor/ceil as calls into the C runtime DLL rather than
-  # builtins that its import library lacks.
-  target_compile_options(quor_plugin_flags INTERFACE
-    -nostdlibinc -fno-builtin-floor -fno-builtin-ceil)
+if(QUOR_MSVC_ABI OR QUOR_MACOS)
+  # The Windows and macOS plug-ins: no system headers (the C runtime functions the plug-in calls
+  # are declared in _api_lib/libc/include).
+  target_compile_options(quor_plugin_flags INTERFACE -nostdlibinc)
   target_include_directories(quor_plugin_flags SYSTEM INTERFACE
-    ${PROJECT_SOURCE_DIR}/_api_lib/msvc/include)
+    ${PROJECT_SOURCE_DIR}/_api_lib/libc/include)
+endif()
+if(QUOR_MSVC_ABI)
+  # floor/ceil as calls into the C runtime DLL rather than builtins that its import library lacks.
+  target_compile_options(quor_plugin_flags INTERFACE -fno-builtin-floor -fno-builtin-ceil)
 endif()
 
 # Host, tests, tools: C++20 with the usual warnings as errors.

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12 (run as root), once.
+# Installs what building and testing need on Debian 12 (run as root), once. clang and lld also
+# cross-build the macOS plug-ins that the tests run; llvm's objdump and nm and python3-macholib
+# read their surface.
 set -euo pipefail
 
 packages=(
@@ -7,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libassimp-dev
   clang libclang-rt-14-dev lld
+  llvm python3-macholib
   locales
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the default preset, then the sanitizer preset, the plug-in
-# suites under clang's undefined-behaviour sanitizer, the fuzz smoke run, and the Windows
-# deliverables under Wine.
+# Builds everything and runs every test: the default preset, then the sanitizer preset (both run
+# the macOS plug-ins too, through the host's Mach-O loader), the plug-in suites under clang's
+# undefined-behaviour sanitizer, the fuzz smoke run, the macOS deliverables as the README builds
+# and installs them, and the Windows deliverables under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -16,4 +17,5 @@ if [ -x scripts/fuzz-smoke.sh ] || [ -f scripts/fuzz-smoke.sh ]; then
   bash scripts/fuzz-smoke.sh
 fi
 
+bash scripts/test-macos.sh
 bash scripts/test-windows.sh

@@ -2,8 +2,8 @@
 # lld-link. Set QUOR_WINDOWS_ARCH (i686 or x86_64) before including this file.
 #
 # No MSVC headers or libraries exist here: the plug-in uses no C++ standard library, declares the
-# few C runtime functions it calls itself (_api_lib/msvc/include), and links against mingw-w64's
-# import libraries of msvcrt.dll and KERNEL32.
+# few C runtime functions it calls itself (_api_lib/libc/include, shared with the macOS builds), and
+# links against mingw-w64's import libraries of msvcrt.dll and KERNEL32.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${QUOR_WINDOWS_ARCH})
 set(CMAKE_C_COMPILER clang)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "abi.h"
+#include "library.h"
 #include "os.h"
 #include "quorhost/values.h"
 #include "session.h"
@@ -29,24 +30,23 @@ std::string_view PluginLibrarySuffix() { return os::PluginLibrarySuffix(); }
 
 std::string ExecutablePath() { return os::ExecutablePath(); }
 
-Plugin::Plugin(std::string path, void* handle, void* entry)
-    : path_(std::move(path)), handle_(handle), entry_(entry) {}
+Plugin::Plugin(std::string path, std::unique_ptr<Library> library, void* entry)
+    : path_(std::move(path)), library_(std::move(library)), entry_(entry) {}
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
-  void* handle = os::OpenLibrary(path, error);
-  if (handle == nullptr) return nullptr;
-  void* entry = os::LibrarySymbol(handle, "c4d_main");
+  std::unique_ptr<Library> library = Library::Open(path, error);
+  if (!library) return nullptr;
+  void* entry = library->Symbol("c4d_main");
   if (entry == nullptr) {
     if (error) *error = "c4d_main not found in " + path;
-    os::CloseLibrary(handle);
     return nullptr;
   }
-  return std::unique_ptr<Plugin>(new Plugin(path, handle, entry));
+  return std::unique_ptr<Plugin>(new Plugin(path, std::move(library), entry));
 }
 
-Plugin::~Plugin() {
-  if (handle_) os::CloseLibrary(handle_);
-}
+Plugin::~Plugin() = default;
+
+void* Plugin::Symbol(const char* name) const { return library_->Symbol(name); }
 
 int32_t Plugin::Main(int32_t action, void* p1, void* p2, void* p3) {
   return reinterpret_cast<MainFn>(entry_)(action, p1, p2, p3);

@@ -48,16 +48,7 @@ TEST(ObjseqCommandLine, InfoShowsRegistrationAndLifecycle) {
     SCOPED_TRACE(g.name);
     RunResult r = RunObjseq({"info", "--generation", g.flag});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const bool r12 = g.name == "R12";
-    EXPECT_EQ(r.out, "plug-in:      " + g.plugin_path + "\n" + "generation:   " + g.flag + "\n" +
-                         "start-up:     1\n"
-                         "start:        1\n"
-                         "message 1:    1\n"
-                         "registered:   type " +
-                         (r12 ? "16" : "25") +
-                         ", id 1026826, name \"Quorvan OBJ Sequence\", suffix \"obj\", API "
-                         "version " +
-                         (r12 ? "12000" : "11500") + ", record 1152 bytes, accepted\n");
+    EXPECT_EQ(r.out, ExpectedInfo(g, g.plugin_path));
     EXPECT_EQ(r.err, "");
   }
 }

@@ -131,4 +131,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string ExpectedInfo(const Generation& g, const std::string& plugin_path) {
+  const bool r12 = g.name == "R12";
+  return "plug-in:      " + plugin_path + "\n" + "generation:   " + g.flag + "\n" +
+         "start-up:     1\n"
+         "start:        1\n"
+         "message 1:    1\n"
+         "registered:   type " +
+         (r12 ? "16" : "25") +
+         ", id 1026826, name \"Quorvan OBJ Sequence\", suffix \"obj\", API version " +
+         (r12 ? "12000" : "11500") + ", record 1152 bytes, accepted\n";
+}
+
 }  // namespace objseqtest

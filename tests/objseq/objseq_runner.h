@@ -49,4 +49,8 @@ using quortest::WriteFile;
 // The lines of `text` that are not empty.
 std::vector<std::string> Lines(const std::string& text);
 
+// What `objseq info` prints for a plug-in of generation `g` at `plugin_path` that starts up and
+// registers its saver.
+std::string ExpectedInfo(const Generation& g, const std::string& plugin_path);
+
 }  // namespace objseqtest

@@ -107,6 +107,70 @@ TEST_P(BindingTest, ExhaustedHostMemoryGivesNullFromEveryForm) {
   EXPECT_TRUE(host.books().Clean());
 }
 
+// The host's allocation entries with every block moved 8 bytes on (8 mod 16), and its release
+// entry moving it back, for the test below.
+using AllocateEntry = void* (*)(int64_t, int32_t, const char*);
+using ReleaseEntry = void (*)(void*);
+AllocateEntry host_cleared, host_not_cleared;
+ReleaseEntry host_release;
+void* Moved(void* block) { return block ? static_cast<char*>(block) + 8 : nullptr; }
+void* ClearedMoved(int64_t size, int32_t line, const char* file) {
+  return Moved(host_cleared(size + 8, line, file));
+}
+void* NotClearedMoved(int64_t size, int32_t line, const char* file) {
+  return Moved(host_not_cleared(size + 8, line, file));
+}
+void ReleaseMoved(void* block) { host_release(block ? static_cast<char*>(block) - 8 : nullptr); }
+
+TEST_P(BindingTest, MisalignedArrayBlocksAreReportedAndUsed) {
+  Host host(Options());
+  // A root table of our own whose general sub-table (all plain entries) serves moved blocks.
+  const int cleared = R12() ? 63 : 82, not_cleared = R12() ? 106 : 126, release = R12() ? 0 : 1;
+  void** root = static_cast<void**>(host.root_table());
+  std::vector<void*> my_root(root, root + 48);
+  void** general = static_cast<void**>(root[1]);
+  std::vector<void*> my_general(general, general + not_cleared + 1);
+  host_cleared = reinterpret_cast<AllocateEntry>(general[cleared]);
+  host_not_cleared = reinterpret_cast<AllocateEntry>(general[not_cleared]);
+  host_release = reinterpret_cast<ReleaseEntry>(general[release]);
+  my_general[cleared] = reinterpret_cast<void*>(&ClearedMoved);
+  my_general[not_cleared] = reinterpret_cast<void*>(&NotClearedMoved);
+  my_general[release] = reinterpret_cast<void*>(&ReleaseMoved);
+  my_root[1] = my_general.data();
+
+  Probe probe(GetParam());
+  probe.Get<void (*)(void*)>("quor_probe_bind")(my_root.data());
+  auto make = probe.Get<NewFn>("quor_probe_new");
+  auto free_block = probe.Get<DeleteFn>("quor_probe_delete");
+  // Only the array forms with line and file report, each with its own line; every block is used.
+  struct Case {
+    int form, clear;
+    int32_t line;  // 0: no report
+  };
+  const Case cases[] = {{5, 0, R12() ? 198 : 220},
+                        {7, 1, R12() ? 218 : 240},
+                        {7, 0, R12() ? 218 : 240},
+                        {4, 0, 0},
+                        {6, 1, 0},
+                        {1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const size_t reports = host.debug_breaks().size();
+    void* block = make(c.form, 24, 7, "probe.cpp", c.clear);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 8u);
+    if (c.line == 0) {
+      EXPECT_EQ(host.debug_breaks().size(), reports);
+    } else {
+      ASSERT_EQ(host.debug_breaks().size(), reports + 1);
+      EXPECT_EQ(host.debug_breaks().back().line, c.line);
+      EXPECT_NE(host.debug_breaks().back().file.find("c4d_memory"), std::string::npos);
+    }
+    free_block(c.form % 2, block);
+  }
+  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+}
+
 Scene ThreeTopLevelObjects() {
   Scene scene;
   scene.fps = 30;

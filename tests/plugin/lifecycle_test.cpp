@@ -175,7 +175,12 @@ TEST_P(LifecycleTest, ExportsOnlyTheEntryPoint) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a Windows library's exports are read with llvm-readobj by test-windows.sh";
 #endif
-  const std::string command = "nm -D --defined-only '" + GetParam().plugin_path + "'";
+  // A Mach-O library's exports are read with LLVM's nm, which knows the format; its C names
+  // carry a leading underscore.
+  const bool macos = GetParam().macos;
+  const std::string command =
+      (macos ? "llvm-nm --extern-only --defined-only '" : "nm -D --defined-only '") +
+      GetParam().plugin_path + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::vector<std::string> symbols;
@@ -188,7 +193,7 @@ TEST_P(LifecycleTest, ExportsOnlyTheEntryPoint) {
     symbols.push_back(name);
   }
   ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(symbols, std::vector<std::string>{"c4d_main"});
+  EXPECT_EQ(symbols, std::vector<std::string>{macos ? "_c4d_main" : "c4d_main"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LifecycleTest, testing::ValuesIn(Generations()),

@@ -3,12 +3,9 @@
 namespace quortest {
 
 Probe::Probe(const GenerationCase& generation) {
-  handle_ = dlopen(generation.probe_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) ADD_FAILURE() << dlerror();
-}
-
-Probe::~Probe() {
-  if (handle_) dlclose(handle_);
+  std::string error;
+  library_ = quorhost::Plugin::Load(generation.probe_path, &error);
+  if (!library_) ADD_FAILURE() << error;
 }
 
 void Probe::Bind(quorhost::Host& host) {

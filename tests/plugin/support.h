@@ -24,9 +24,12 @@ struct GenerationCase {
   std::string plugin_path;  // the deliverable
   std::string probe_path;   // the probe library of the same generation
   std::string header;       // the first line of every frame file
+  bool macos = false;       // the macOS libraries, run through the host's Mach-O loader
 };
 
-inline void PrintTo(const GenerationCase& c, std::ostream* os) { *os << c.name; }
+// "R12", "R11_5", or with the macOS libraries "R12_macOS", "R11_5_macOS".
+std::string CaseName(const GenerationCase& c);
+inline void PrintTo(const GenerationCase& c, std::ostream* os) { *os << CaseName(c); }
 
 const std::vector<GenerationCase>& Generations();
 std::string GenerationName(const testing::TestParamInfo<GenerationCase>& info);

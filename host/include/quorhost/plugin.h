@@ -14,23 +14,30 @@
 namespace quorhost {
 
 // The file suffix of a plug-in library on this system: ".so" on Linux, ".cdl" on Windows x86,
-// ".cdl64" on Windows x64.
+// ".cdl64" on Windows x64. (On Linux x86-64 the host loads macOS ".dylib" plug-ins too, named
+// with --plugin.)
 std::string_view PluginLibrarySuffix();
 // The full path of the running program, or empty when the system does not tell.
 std::string ExecutablePath();
 
-// A loaded plug-in library. Not copyable; unloads (dlclose) on destruction, which runs the
-// plug-in's static destructors, so the Host must still be alive then.
+class Library;
+
+// A loaded plug-in library. Not copyable; unloads on destruction, which runs the plug-in's
+// static destructors, so the Host must still be alive then.
 class Plugin {
  public:
-  // dlopen(RTLD_NOW | RTLD_LOCAL) and look up c4d_main. Null, with dlerror's text in `error`,
-  // when either fails.
+  // Loads the library with every symbol bound now and looks up c4d_main: with the system's
+  // loader (dlopen(RTLD_NOW | RTLD_LOCAL), LoadLibraryW), or, for a Mach-O file on Linux x86-64,
+  // with the host's Mach-O loader. Null, with the loader's one-line reason in `error`, when
+  // either fails.
   static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error = nullptr);
   ~Plugin();
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
   const std::string& path() const { return path_; }
+  // The address of another exported C function of the library (a test probe), or null.
+  void* Symbol(const char* name) const;
 
   // c4d_main as it is.
   int32_t Main(int32_t action, void* p1 = nullptr, void* p2 = nullptr, void* p3 = nullptr);
@@ -44,9 +51,9 @@ class Plugin {
   int32_t Message(int32_t id, void* data = nullptr);
 
  private:
-  Plugin(std::string path, void* handle, void* entry);
+  Plugin(std::string path, std::unique_ptr<Library> library, void* entry);
   std::string path_;
-  void* handle_ = nullptr;
+  std::unique_ptr<Library> library_;
   void* entry_ = nullptr;
 };
 

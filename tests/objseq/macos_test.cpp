@@ -1,0 +1,91 @@
+// The macOS plug-ins through objseq on Linux, loaded by the host's Mach-O loader: every example
+// scene of both generations gives the Linux build's frames byte for byte, and the reviewed golden
+// frames; info shows the same start-up and registration; the books are clean after end and
+// unload.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "objseq_runner.h"
+
+namespace objseqtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MacPlugin(const Generation& g) {
+  return g.name == "R12" ? QUOR_MACOS_PLUGIN_R12 : QUOR_MACOS_PLUGIN_R11_5;
+}
+
+// "" when equal, else the first line that differs, from both.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  if (got == expected) return "";
+  const size_t at = size_t(
+      std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+  const size_t begin = at == 0 ? 0 : got.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+  const auto line = [begin](const std::string& text) {
+    return text.substr(begin, text.find('\n', begin) - begin);
+  };
+  return "first difference at byte " + std::to_string(at) + ", line " +
+         std::to_string(1 + std::count(got.begin(), got.begin() + long(begin), '\n')) +
+         "\n  got:      " + line(got) + "\n  expected: " + line(expected);
+}
+
+class ObjseqMacOS : public testing::TestWithParam<Generation> {};
+
+TEST_P(ObjseqMacOS, EveryExampleGivesTheLinuxFramesAndTheGoldens) {
+  std::vector<std::string> scenes;
+  for (const auto& entry : fs::directory_iterator(ExamplesDir())) {
+    if (entry.path().extension() == ".json") scenes.push_back(entry.path().stem().string());
+  }
+  std::sort(scenes.begin(), scenes.end());
+  ASSERT_GE(scenes.size(), 4u);
+  const Generation& g = GetParam();
+  for (const std::string& scene : scenes) {
+    SCOPED_TRACE(scene);
+    const std::string input = ExamplesDir() + "/" + scene + ".json";
+    TempDir mac, linux_build;
+    RunResult r = RunObjseq({"export", "--quiet", "--check-books", "--plugin", MacPlugin(g), input,
+                             mac / (scene + ".obj")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = RunObjseq(
+        {"export", "--quiet", "--generation", g.flag, input, linux_build / (scene + ".obj")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    const std::vector<std::string> frames = linux_build.Files();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(mac.Files(), frames);
+    for (const std::string& frame : frames) {
+      EXPECT_EQ(FirstDifference(ReadFile(mac / frame), ReadFile(linux_build / frame)), "") << frame;
+    }
+    int goldens = 0;
+    const fs::path golden_dir = fs::path(GoldenDir()) / g.name / scene;
+    if (fs::exists(golden_dir)) {
+      for (const auto& golden : fs::directory_iterator(golden_dir)) {
+        ++goldens;
+        const std::string name = golden.path().filename().string();
+        EXPECT_EQ(FirstDifference(ReadFile(mac / name), ReadFile(golden.path().string())), "")
+            << name;
+      }
+    }
+    EXPECT_GT(goldens, 0) << "no golden frames for " << scene;
+  }
+}
+
+TEST_P(ObjseqMacOS, InfoShowsStartUpAndRegistrationWithCleanBooks) {
+  const Generation& g = GetParam();
+  RunResult r = RunObjseq({"info", "--check-books", "--plugin", MacPlugin(g)});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, ExpectedInfo(g, MacPlugin(g)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(Generations()),
+                         [](const testing::TestParamInfo<Generation>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace objseqtest
