@@ -8,7 +8,7 @@
 void BaseTime::SetDenominator(Real d) {
 #if QUOR_GEN12
   if (d < 1) {
-    _GeDebugBreak(44, __FILE__);
+    _GeDebugBreak(gen::kDenominatorReportLine, __FILE__);
     d = 1;
   }
 #endif
