@@ -15,6 +15,18 @@ void BaseTime::SetDenominator(Real d) {
   denominator_ = d;
 }
 
+void BaseTime::SetFrame(Int32 frame, Int32 fps) {
+#if QUOR_GEN12
+  SetNumerator(Real(frame));
+  SetDenominator(Real(fps));
+#else
+  SetNominator(Real(frame));
+  // This generation's SetDenominator keeps any value: a rate below 1 would set the document to
+  // an infinite or undefined time, so the frame time uses 1 there, as generation 12 does.
+  SetDenominator(fps < 1 ? Real(1) : Real(fps));
+#endif
+}
+
 Int32 BaseTime::GetFrame(Real fps) const {
   // Only the product is formed in the generation's precision; the floors and the quotient are
   // exact steps of the formula, taken in double (a float quotient of two floors from 2^24 up
