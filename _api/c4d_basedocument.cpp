@@ -54,6 +54,16 @@ Bool BaseDocument::ExecutePasses(BaseThread* bt, Bool animation, Bool expression
 }
 #endif
 
+void BaseDocument::EvaluateFrame(BaseList2D* op, const BaseTime& time) {
+#if QUOR_GEN12
+  ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+  AnimateObject(op, time, ANIMATEFLAGS_0);
+#else
+  ExecutePasses(nullptr, true, true, true);
+  AnimateObject(op, time, 0);
+#endif
+}
+
 Int32 BaseDocument::GetFps() {
   GeData data;
   Bool ok;

@@ -30,6 +30,10 @@ class BaseDocument : public BaseList2D {
   Bool ExecutePasses(BaseThread* bt, Bool animation, Bool expressions, Bool caches);
 #endif
 
+  // Evaluates the document at its current time (ExecutePasses: no thread; animation, expressions
+  // and caches; no build flags), then animates `op` at `time` without flags.
+  void EvaluateFrame(BaseList2D* op, const BaseTime& time);
+
   // Frames per second (parameter 1001); 0 when the host refuses the read.
   Int32 GetFps();
   // First and last time of the range (parameters 1002, 1003); 0 over 1 when refused.

@@ -8,11 +8,23 @@
 void BaseTime::SetDenominator(Real d) {
 #if QUOR_GEN12
   if (d < 1) {
-    _GeDebugBreak(44, __FILE__);
+    _GeDebugBreak(gen::kDenominatorReportLine, __FILE__);
     d = 1;
   }
 #endif
   denominator_ = d;
+}
+
+void BaseTime::SetFrame(Int32 frame, Int32 fps) {
+#if QUOR_GEN12
+  SetNumerator(Real(frame));
+  SetDenominator(Real(fps));
+#else
+  SetNominator(Real(frame));
+  // This generation's SetDenominator keeps any value: a rate below 1 would set the document to
+  // an infinite or undefined time, so the frame time uses 1 there, as generation 12 does.
+  SetDenominator(fps < 1 ? Real(1) : Real(fps));
+#endif
 }
 
 Int32 BaseTime::GetFrame(Real fps) const {

@@ -15,6 +15,10 @@ class BaseTime {
   // Generation 12 stores 1 in place of a value below 1 and reports it to the host's debug break;
   // generation 11.5 stores any value.
   void SetDenominator(Real d);
+  // The time of frame `frame` at `fps` frames per second: `frame` over `fps`, or over 1 when `fps`
+  // is below 1. Generation 12 reports such a rate to the host's debug break (SetDenominator);
+  // generation 11.5 replaces it silently.
+  void SetFrame(Int32 frame, Int32 fps);
 
   Real GetNumerator() const { return numerator_; }
   Real GetDenominator() const { return denominator_; }

@@ -1,4 +1,5 @@
-// The one place where the two host SDK generations differ in constants and types.
+// The one place where the two host SDK generations differ in constants and types, and where the
+// binding layer keeps the source lines it reports to the host.
 // QUOR_GENERATION is 12 (release 12) or 115 (release 11.5); the build sets it per target.
 #pragma once
 
@@ -46,6 +47,11 @@ constexpr Int32 kArrayAlignClearLine = 240;
 constexpr Int32 kNodeDataReservedWords = 2;
 #define QUOR_HEADER_TEXT "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R11.5"
 #endif
+
+// Source lines the binding layer reports with its own allocations and debug breaks, the same in
+// both generations.
+constexpr Int32 kResourcePathLine = 59;       // the resource's copy of its path
+constexpr Int32 kDenominatorReportLine = 44;  // a denominator below 1 (generation 12 reports it)
 
 }  // namespace gen
 

@@ -13,7 +13,7 @@ Bool GeResource::Init() {
 
 Bool GeResource::Init(const Filename& path) {
   if (!res_path) {
-    res_path = new (std::nothrow, 59, __FILE__) Filename(path);
+    res_path = new (std::nothrow, gen::kResourcePathLine, __FILE__) Filename(path);
     if (!res_path) return false;
   }
   if (load_tried == 1) return local_res != nullptr;

@@ -46,7 +46,6 @@ struct ExportRange {
 FILEERROR SaveFrame(ExportRange& range, Int32 frame) {
   BaseDocument* doc = range.doc;
   BaseTime& frame_time = range.frame_time;
-  const Int32 fps = range.fps;
   Filename file_name(range.name);
   file_name.ClearSuffix();
   String path = file_name.GetString();
@@ -63,23 +62,9 @@ FILEERROR SaveFrame(ExportRange& range, Int32 frame) {
     return FailedOpen(rec.file);
   }
 
-#if QUOR_GEN12
-  frame_time.SetNumerator(Real(frame));
-  frame_time.SetDenominator(Real(fps));  // a rate below 1 becomes 1, reported to the host
-#else
-  frame_time.SetNominator(Real(frame));
-  // This generation's BaseTime keeps any denominator: a rate below 1 would set the document to
-  // an infinite or undefined time, so the frame time uses 1 there, as generation 12 does.
-  frame_time.SetDenominator(fps < 1 ? Real(1) : Real(fps));
-#endif
+  frame_time.SetFrame(frame, range.fps);
   doc->SetTime(frame_time);
-#if QUOR_GEN12
-  doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-  doc->AnimateObject(range.node, frame_time, ANIMATEFLAGS_0);
-#else
-  doc->ExecutePasses(nullptr, true, true, true);
-  doc->AnimateObject(range.node, frame_time, 0);
-#endif
+  doc->EvaluateFrame(range.node, frame_time);
 
   rec.doc = doc->Polygonize(0);
   // Without a copy nothing can be written: the frame's file stays empty and the export stops

@@ -342,6 +342,27 @@ TEST_P(ExportTest, HostileFrameRates) {
   }
 }
 
+// A rate below 1 gives the frame time the denominator 1. Generation 12 reports the rate to the
+// host's debug break from its BaseTime source; generation 11.5 replaces it without a report.
+TEST_P(ExportTest, RateBelowOneIsReportedInGeneration12Only) {
+  Session session(GetParam());
+  Scene scene = FrameRangeScene(1, 0, 0);
+  scene.fps = 0;  // times 0 s to 3 s are all frame 0
+  scene.min_time = {0, 1};
+  scene.max_time = {3, 1};
+  ASSERT_EQ(session.Export(scene, dir_ / "shot.obj"), 0);
+  EXPECT_EQ(session.last_document.current.num, 0);
+  EXPECT_EQ(session.last_document.current.den, 1);
+  const auto& breaks = session.host().debug_breaks();
+  if (GetParam().generation == Generation::R12) {
+    ASSERT_EQ(breaks.size(), 1u);
+    EXPECT_EQ(breaks[0].line, 44);
+    EXPECT_NE(breaks[0].file.find("c4d_basetime"), std::string::npos) << breaks[0].file;
+  } else {
+    EXPECT_TRUE(breaks.empty());
+  }
+}
+
 TEST_P(ExportTest, DocumentTimeRangeComesFromItsParameters) {
   Session session(GetParam());
   Scene scene = FrameRangeScene(10, 0, 0);

@@ -103,6 +103,26 @@ TEST_P(LifecycleTest, NestedStartUpsAndEndsAndRestart) {
   EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
 }
 
+// The two blocks the plug-in keeps between calls reach the host's books with the source lines
+// of their allocations: the stored plug-in path and the resource's copy of its folder.
+TEST_P(LifecycleTest, KeptBlocksCarryTheirSourceLines) {
+  Host host(HostOptions{GetParam().generation});
+  auto plugin = Load();
+  ASSERT_EQ(plugin->StartUp(), 1);
+  ASSERT_EQ(plugin->Start(), 1);
+  ASSERT_EQ(plugin->Message(1), 1);
+  std::vector<std::string> blocks;
+  for (const quorhost::LeakedBlock& block : host.books().leaks) {
+    const std::string file = std::filesystem::path(block.file).filename().string();
+    blocks.push_back(file + ":" + std::to_string(block.line));
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{R12() ? "c4d_pmain.cpp:109" : "c4d_pmain.cpp:103",
+                                              "c4d_resource.cpp:59"}));
+  EXPECT_EQ(plugin->End(), 1);
+  plugin.reset();
+  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+}
+
 TEST_P(LifecycleTest, StartAndMessageWithoutATableAnswerFailure) {
   auto plugin = Load();
   EXPECT_EQ(plugin->Start(), 0);
