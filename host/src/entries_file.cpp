@@ -1,4 +1,4 @@
-// The file table (root slot 10).
+// The file table (docs/host-abi.md, section 4.5): BaseFile, with the error codes of section 9.
 #include "host_file.h"
 #include "session.h"
 

@@ -1,5 +1,5 @@
-// The general table (root slot 1): memory, status bar, registration, registry, debug break
-// and modeling commands.
+// The general table (docs/host-abi.md, section 4.1): memory, the status bar, registration, the
+// registry, the debug break and modeling commands.
 #include <cstring>
 
 #include "session.h"

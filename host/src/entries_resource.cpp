@@ -1,5 +1,5 @@
-// The resource table (root slot 15): a plug-in's string table read from
-// <directory>/res/strings_us/c4d_strings.str, one `<id> "<text>"` per line.
+// The resource table (docs/host-abi.md, section 4.6): a plug-in's string table read from
+// <directory>/res/strings_us/c4d_strings.str, one `<id> "<text>"` per line (section 10).
 #include <fstream>
 
 #include "session.h"

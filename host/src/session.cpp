@@ -31,6 +31,18 @@ std::string Hex(const void* p) {
   return text;
 }
 
+Object* LiveObject(const void* p, const char* op) {
+  if (S().world.IsObject(p)) return const_cast<Object*>(static_cast<const Object*>(p));
+  S().Fault(std::string(op) + ": " + Hex(p) + " is not a live object");
+  return nullptr;
+}
+
+Document* LiveDocument(const void* p, const char* op) {
+  if (S().world.IsDocument(p)) return const_cast<Document*>(static_cast<const Document*>(p));
+  S().Fault(std::string(op) + ": " + Hex(p) + " is not a live document");
+  return nullptr;
+}
+
 Session::Session(const HostOptions& opts)
     : options(opts), gen(opts.generation), world(opts.generation) {
   g_session = this;  // the table fillers below already reach the session

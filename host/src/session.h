@@ -138,4 +138,8 @@ inline Session& S() {
 std::string Hex(const void* p);
 inline int64_t P(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 
+// The live object or document at `p`, or null after recording a contract fault naming `op`.
+Object* LiveObject(const void* p, const char* op);
+Document* LiveDocument(const void* p, const char* op);
+
 }  // namespace quorhost

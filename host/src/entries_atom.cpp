@@ -1,4 +1,5 @@
-// The atom (C4DAtom, GeListNode, AtomArray), object, document and list-element tables.
+// The atom table (docs/host-abi.md, section 4.11): C4DAtom, GeListNode, BaseObject links and
+// AtomArray, with the document parameters of section 7.
 #include "session.h"
 #include "value_layouts.h"
 
@@ -9,20 +10,6 @@ constexpr int32_t kParamTime = 1000;
 constexpr int32_t kParamFps = 1001;
 constexpr int32_t kParamMinTime = 1002;
 constexpr int32_t kParamMaxTime = 1003;
-
-Object* LiveObject(const void* p, const char* op) {
-  if (S().world.IsObject(p)) return const_cast<Object*>(static_cast<const Object*>(p));
-  S().Fault(std::string(op) + ": " + Hex(p) + " is not a live object");
-  return nullptr;
-}
-
-Document* LiveDocument(const void* p, const char* op) {
-  if (S().world.IsDocument(p)) return const_cast<Document*>(static_cast<const Document*>(p));
-  S().Fault(std::string(op) + ": " + Hex(p) + " is not a live document");
-  return nullptr;
-}
-
-// --- C4DAtom / GeListNode ---------------------------------------------------------------
 
 int32_t AtomCopyTo(const void* source, void* destination, int32_t flags, void* trans) {
   Session& s = S();
@@ -232,141 +219,6 @@ void* ArrayGetIndex(const void* array, int32_t index) {
   return element;
 }
 
-// --- BaseObject -------------------------------------------------------------------------
-
-const Mat4& MatrixOf(const void* o, const char* op) {
-  static const Mat4 identity;
-  Object* obj = LiveObject(o, op);
-  return obj ? obj->matrix() : identity;
-}
-
-const void* ObjectGetMl12(const void* o) {
-  S().journal.Record("Object.GetMl", {P(o)});
-  return &MatrixOf(o, "BaseObject::GetMl");
-}
-
-// The 48-byte Matrix comes back through the hidden result pointer.
-void* ObjectGetMl115(void* result, const void* o) {
-  S().journal.Record("Object.GetMl", {P(o)});
-  const Mat4& m = MatrixOf(o, "BaseObject::GetMl");
-  const Vec3* v[4] = {&m.t, &m.x, &m.y, &m.z};
-  float f[12];
-  for (int i = 0; i < 4; ++i) {
-    f[3 * i] = static_cast<float>(v[i]->x);
-    f[3 * i + 1] = static_cast<float>(v[i]->y);
-    f[3 * i + 2] = static_cast<float>(v[i]->z);
-  }
-  std::memcpy(result, f, sizeof f);
-  return result;
-}
-
-int32_t ObjectGetTagDataCount(const void* o, int32_t tag) {
-  Object* obj = LiveObject(o, "BaseObject::GetTagDataCount");
-  int32_t count = 0;
-  if (obj && obj->kind == ObjectKind::Polygon) {
-    if (tag == kTagPoints) count = static_cast<int32_t>(obj->points().size());
-    if (tag == kTagPolygons) count = static_cast<int32_t>(obj->polygons.size());
-  }
-  S().journal.Record("Object.GetTagDataCount", {P(o), tag, count});
-  return count;
-}
-
-const void* ObjectGetTagDataR(const void* o, int32_t tag, int32_t number) {
-  // An empty tag still answers a pointer: null means "no such tag".
-  static const double empty_tag[4] = {};
-  Object* obj = LiveObject(o, "BaseObject::GetTagDataR");
-  const void* data = nullptr;
-  if (obj && obj->kind == ObjectKind::Polygon && number == 0) {
-    if (tag == kTagPoints) {
-      data = S().r12() ? static_cast<const void*>(obj->points().data()) : obj->points32.data();
-      if (obj->points().empty()) data = empty_tag;
-    } else if (tag == kTagPolygons) {
-      data = obj->polygons.empty() ? static_cast<const void*>(empty_tag) : obj->polygons.data();
-    }
-  }
-  S().journal.Record("Object.GetTagDataR", {P(o), tag, number, P(data)});
-  return data;
-}
-
-// --- BaseDocument -----------------------------------------------------------------------
-
-void* DocumentAlloc() {
-  Session& s = S();
-  Document* doc = s.faults.Hit(FaultKind::DocumentAllocation) ? nullptr : s.world.NewDocument();
-  s.journal.Record("Document.Alloc", {P(doc)});
-  return doc;
-}
-
-void* DocumentGetFirstObject(const void* d) {
-  Document* doc = LiveDocument(d, "BaseDocument::GetFirstObject");
-  Object* first = doc ? doc->first : nullptr;
-  S().journal.Record("Document.GetFirstObject", {P(d), P(first)});
-  return first;
-}
-
-void DocumentAnimateObject(void* d, void* op, const void* time, int32_t flags) {
-  Session& s = S();
-  AnimateCall call{op, 0, 1, flags};
-  if (time) {
-    if (s.r12())
-      ReadTime<double>(time, &call.num, &call.den);
-    else
-      ReadTime<float>(time, &call.num, &call.den);
-  }
-  s.journal.Record("Document.AnimateObject", {P(d), P(op), P(time), flags});
-  LiveDocument(d, "BaseDocument::AnimateObject");
-  s.animate_calls.push_back(call);
-}
-
-int32_t ExecutePasses(void* d, void* thread, int32_t animation, int32_t expressions, int32_t caches,
-                      int32_t build_flags) {
-  Session& s = S();
-  s.journal.Record("Document.ExecutePasses",
-                   {P(d), P(thread), animation, expressions, caches, build_flags});
-  Document* doc = LiveDocument(d, "BaseDocument::ExecutePasses");
-  if (!doc) return 0;
-  double seconds = doc->current.den != 0 ? doc->current.num / doc->current.den : 0;
-  if (doc->current.den == 0)
-    s.Fault("BaseDocument::ExecutePasses: the document time has denominator 0");
-  for (Object* o = doc->first; o; o = NextInDocument(o)) {
-    if (animation && o->animator) {
-      auto state = std::make_unique<EvaluatedState>();
-      state->local = o->rest;
-      if (o->kind == ObjectKind::Polygon) state->points = o->rest_points;
-      o->animator->Evaluate(seconds, *state);
-      o->evaluated = std::move(state);
-    } else {
-      o->evaluated.reset();
-    }
-    s.world.RefreshServed(*o);
-  }
-  return 1;
-}
-
-int32_t ExecutePasses12(void* d, void* thread, int32_t animation, int32_t expressions,
-                        int32_t caches, int32_t build_flags) {
-  return ExecutePasses(d, thread, animation, expressions, caches, build_flags);
-}
-
-int32_t ExecutePasses115(void* d, void* thread, int32_t animation, int32_t expressions,
-                         int32_t caches) {
-  return ExecutePasses(d, thread, animation, expressions, caches, 0);
-}
-
-// --- BaseList2D ---------------------------------------------------------------------------
-
-void ListElementRelease(void* node) {
-  Session& s = S();
-  s.journal.Record("ListElement.Release", {P(node)});
-  if (node == nullptr) return;
-  if (s.world.IsObject(node))
-    s.world.DeleteSubtree(static_cast<Object*>(node));
-  else if (s.world.IsDocument(node))
-    s.world.DeleteDocument(static_cast<Document*>(node));
-  else
-    s.Stray("list-element release: " + Hex(node) + " is not a live document or object");
-}
-
 }  // namespace
 
 void FillAtom(TableBuilder& t, Generation gen) {
@@ -380,33 +232,6 @@ void FillAtom(TableBuilder& t, Generation gen) {
   t.Member<NodeInsertBefore>(15);
   t.Plain(r12 ? 35 : 36, ArrayFree);
   t.Member<ArrayGetIndex>(r12 ? 37 : 38);
-}
-
-void FillObject(TableBuilder& t, Generation gen) {
-  if (gen == Generation::R12) {
-    t.Member<ObjectGetMl12>(9);
-    t.Plain(39, ObjectGetTagDataCount);
-    t.Plain(156, ObjectGetTagDataR);
-  } else {
-    t.Plain(16, ObjectGetMl115);
-    t.Plain(32, ObjectGetTagDataCount);
-    t.Plain(166, ObjectGetTagDataR);
-  }
-}
-
-void FillDocument(TableBuilder& t, Generation gen) {
-  bool r12 = gen == Generation::R12;
-  t.Plain(r12 ? 1 : 3, DocumentAlloc);
-  t.Plain(r12 ? 5 : 8, DocumentGetFirstObject);
-  t.Plain(r12 ? 23 : 31, DocumentAnimateObject);
-  if (r12)
-    t.Member<ExecutePasses12>(82);
-  else
-    t.Member<ExecutePasses115>(100);
-}
-
-void FillListElement(TableBuilder& t, Generation gen) {
-  t.Plain(gen == Generation::R12 ? 4 : 18, ListElementRelease);
 }
 
 }  // namespace quorhost
