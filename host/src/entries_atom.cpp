@@ -6,10 +6,7 @@
 namespace quorhost {
 namespace {
 
-constexpr int32_t kParamTime = 1000;
-constexpr int32_t kParamFps = 1001;
-constexpr int32_t kParamMinTime = 1002;
-constexpr int32_t kParamMaxTime = 1003;
+namespace parameter = contract::parameter;
 
 int32_t AtomCopyTo(const void* source, void* destination, int32_t flags, void* trans) {
   Session& s = S();
@@ -55,7 +52,7 @@ int32_t AtomGetType(const void* atom) {
   if (Atom* a = s.world.FindAtom(atom)) {
     switch (a->kind) {
       case AtomKind::Document:
-        type = kTypeDocument;
+        type = contract::type::kDocument;
         break;
       case AtomKind::Object:
         type = TypeOf(static_cast<Object*>(a)->kind);
@@ -102,16 +99,16 @@ int32_t AtomGetParameter(const void* atom, const void* id, void* value, int32_t 
       WriteTimeData<float>(value, t);
   };
   switch (cell->id) {
-    case kParamTime:
+    case parameter::kTime:
       time(doc->current);
       return 1;
-    case kParamMinTime:
+    case parameter::kMinTime:
       time(doc->min_time);
       return 1;
-    case kParamMaxTime:
+    case parameter::kMaxTime:
       time(doc->max_time);
       return 1;
-    case kParamFps:
+    case parameter::kFps:
       std::memcpy(value, &kDataLong, sizeof kDataLong);
       std::memcpy(static_cast<char*>(value) + kGeDataValueOffset, &doc->fps, sizeof doc->fps);
       return 1;
@@ -137,17 +134,17 @@ int32_t AtomSetParameter(void* atom, const void* id, const void* value, int32_t 
   Document* doc = LiveDocument(atom, "C4DAtom::SetParameter");
   if (!doc) return 0;
   switch (cell->id) {
-    case kParamTime:
-    case kParamMinTime:
-    case kParamMaxTime: {
+    case parameter::kTime:
+    case parameter::kMinTime:
+    case parameter::kMaxTime: {
       if (type != kDataTime) return 0;
-      Time& target = cell->id == kParamTime      ? doc->current
-                     : cell->id == kParamMinTime ? doc->min_time
-                                                 : doc->max_time;
+      Time& target = cell->id == parameter::kTime      ? doc->current
+                     : cell->id == parameter::kMinTime ? doc->min_time
+                                                       : doc->max_time;
       target = t;
       return 1;
     }
-    case kParamFps:
+    case parameter::kFps:
       if (type != kDataLong) return 0;
       std::memcpy(&doc->fps, v, sizeof doc->fps);
       return 1;
@@ -221,17 +218,17 @@ void* ArrayGetIndex(const void* array, int32_t index) {
 
 }  // namespace
 
-void FillAtom(TableBuilder& t, Generation gen) {
-  bool r12 = gen == Generation::R12;
-  t.Member<AtomCopyTo>(1);
-  t.Member<AtomGetType>(2);
-  t.Member<AtomGetParameter>(7);
-  t.Member<AtomSetParameter>(8);
-  t.Member<ObjectGetNext>(10);
-  t.Member<ObjectGetDown>(13);
-  t.Member<NodeInsertBefore>(15);
-  t.Plain(r12 ? 35 : 36, ArrayFree);
-  t.Member<ArrayGetIndex>(r12 ? 37 : 38);
+void FillAtom(TableBuilder& t) {
+  namespace entry = contract::atom;
+  t.Serve<entry::kCopyTo, AtomCopyTo>();
+  t.Serve<entry::kGetType, AtomGetType>();
+  t.Serve<entry::kGetParameter, AtomGetParameter>();
+  t.Serve<entry::kSetParameter, AtomSetParameter>();
+  t.Serve<entry::kGetNext, ObjectGetNext>();
+  t.Serve<entry::kGetDown, ObjectGetDown>();
+  t.Serve<entry::kInsertBefore, NodeInsertBefore>();
+  t.Serve<entry::kArrayFree, ArrayFree>();
+  t.Serve<entry::kArrayGetIndex, ArrayGetIndex>();
 }
 
 }  // namespace quorhost

@@ -48,16 +48,11 @@ void ContainerSetBool(void* c, int32_t id, int32_t value) {
 
 }  // namespace
 
-void FillContainer(TableBuilder& t, Generation gen) {
-  if (gen == Generation::R12) {
-    t.Member<ContainerInit12>(5);
-    t.Member<ContainerRelease>(7);
-    t.Member<ContainerSetBool>(12);
-  } else {
-    t.Plain(4, ContainerRelease);
-    t.Plain(9, ContainerSetBool);
-    t.Plain(37, ContainerInit115);
-  }
+void FillContainer(TableBuilder& t) {
+  namespace entry = contract::container;
+  t.Serve<entry::kInit, ContainerInit12, ContainerInit115>();
+  t.Serve<entry::kRelease, ContainerRelease>();
+  t.Serve<entry::kSetBool, ContainerSetBool>();
 }
 
 }  // namespace quorhost

@@ -15,7 +15,8 @@ void DataSetTime(void* d, const void* time) {
   SetDataEmpty(d);
   if (time == nullptr) return;
   std::memcpy(d, &kDataTime, sizeof kDataTime);
-  std::memcpy(static_cast<char*>(d) + kGeDataValueOffset, time, S().r12() ? 16 : 8);
+  std::memcpy(static_cast<char*>(d) + kGeDataValueOffset, time,
+              contract::value::kBaseTimeBytes.In(S().gen));
 }
 
 int32_t DataGetLong(const void* d) {
@@ -37,11 +38,12 @@ const void* DataGetTime(const void* d) {
 
 }  // namespace
 
-void FillData(TableBuilder& t, Generation) {
-  t.Plain(0, DataRelease);
-  t.Plain(11, DataSetTime);
-  t.Plain(14, DataGetLong);
-  t.Plain(20, DataGetTime);
+void FillData(TableBuilder& t) {
+  namespace entry = contract::data;
+  t.Serve<entry::kRelease, DataRelease>();
+  t.Serve<entry::kSetTime, DataSetTime>();
+  t.Serve<entry::kGetLong, DataGetLong>();
+  t.Serve<entry::kGetTime, DataGetTime>();
 }
 
 }  // namespace quorhost

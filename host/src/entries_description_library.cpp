@@ -45,12 +45,13 @@ void DescIdSetLevel(void* id, const void* level) {
 
 }  // namespace
 
-void FillDescriptionLibrary(abi::Word* entries, int count) {
-  for (int k = 0; k < count; ++k) entries[k] = TakeTrap("description-library", k);
-  entries[0] = abi::EntryWord(DescriptionRegister);
-  entries[21] = abi::EntryWord(DescIdInit);
-  entries[22] = abi::EntryWord(DescIdRelease);
-  entries[23] = abi::EntryWord(DescIdSetLevel);
+void FillDescriptionLibrary(abi::Word (&entries)[contract::description_library::kEntries]) {
+  namespace entry = contract::description_library;
+  for (int k = 0; k < entry::kEntries; ++k) entries[k] = TakeTrap("description-library", k);
+  entries[entry::kRegister] = abi::EntryWord(DescriptionRegister);
+  entries[entry::kDescIdInit] = abi::EntryWord(DescIdInit);
+  entries[entry::kDescIdRelease] = abi::EntryWord(DescIdRelease);
+  entries[entry::kDescIdSetLevel] = abi::EntryWord(DescIdSetLevel);
 }
 
 }  // namespace quorhost

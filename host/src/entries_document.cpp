@@ -70,15 +70,12 @@ int32_t ExecutePasses115(void* d, void* thread, int32_t animation, int32_t expre
 
 }  // namespace
 
-void FillDocument(TableBuilder& t, Generation gen) {
-  bool r12 = gen == Generation::R12;
-  t.Plain(r12 ? 1 : 3, DocumentAlloc);
-  t.Plain(r12 ? 5 : 8, DocumentGetFirstObject);
-  t.Plain(r12 ? 23 : 31, DocumentAnimateObject);
-  if (r12)
-    t.Member<ExecutePasses12>(82);
-  else
-    t.Member<ExecutePasses115>(100);
+void FillDocument(TableBuilder& t) {
+  namespace entry = contract::document;
+  t.Serve<entry::kAlloc, DocumentAlloc>();
+  t.Serve<entry::kGetFirstObject, DocumentGetFirstObject>();
+  t.Serve<entry::kAnimateObject, DocumentAnimateObject>();
+  t.Serve<entry::kExecutePasses, ExecutePasses12, ExecutePasses115>();
 }
 
 }  // namespace quorhost

@@ -71,22 +71,16 @@ void FreeFilename(void* f) {
 
 }  // namespace
 
-void FillFilename(TableBuilder& t, Generation gen) {
-  bool r12 = gen == Generation::R12;
-  if (!r12) t.Plain(3, FreeFilename);
-  if (r12)
-    t.Plain(6, FilenameGetString12);
-  else
-    t.Plain(6, FilenameGetString115);
-  t.Plain(7, FilenameSetString);
-  if (r12)
-    t.Plain(8, FilenameGetDirectory12);
-  else
-    t.Plain(8, FilenameGetDirectory115);
-  t.Plain(10, FilenameClearSuffix);
-  t.Plain(17, FilenameInit);
-  t.Plain(18, FilenameRelease);
-  t.Plain(19, FilenameCopy);
+void FillFilename(TableBuilder& t) {
+  namespace entry = contract::file_name;
+  t.Serve<entry::kFreeFilename, FreeFilename>();
+  t.Serve<entry::kGetString, FilenameGetString12, FilenameGetString115>();
+  t.Serve<entry::kSetString, FilenameSetString>();
+  t.Serve<entry::kGetDirectory, FilenameGetDirectory12, FilenameGetDirectory115>();
+  t.Serve<entry::kClearSuffix, FilenameClearSuffix>();
+  t.Serve<entry::kInit, FilenameInit>();
+  t.Serve<entry::kRelease, FilenameRelease>();
+  t.Serve<entry::kCopy, FilenameCopy>();
 }
 
 }  // namespace quorhost

@@ -18,8 +18,8 @@ void ListElementRelease(void* node) {
 
 }  // namespace
 
-void FillListElement(TableBuilder& t, Generation gen) {
-  t.Plain(gen == Generation::R12 ? 4 : 18, ListElementRelease);
+void FillListElement(TableBuilder& t) {
+  t.Serve<contract::list_element::kRelease, ListElementRelease>();
 }
 
 }  // namespace quorhost

@@ -36,8 +36,8 @@ int32_t ObjectGetTagDataCount(const void* o, int32_t tag) {
   Object* obj = LiveObject(o, "BaseObject::GetTagDataCount");
   int32_t count = 0;
   if (obj && obj->kind == ObjectKind::Polygon) {
-    if (tag == kTagPoints) count = static_cast<int32_t>(obj->points().size());
-    if (tag == kTagPolygons) count = static_cast<int32_t>(obj->polygons.size());
+    if (tag == contract::tag::kPoints) count = static_cast<int32_t>(obj->points().size());
+    if (tag == contract::tag::kPolygons) count = static_cast<int32_t>(obj->polygons.size());
   }
   S().journal.Record("Object.GetTagDataCount", {P(o), tag, count});
   return count;
@@ -49,10 +49,10 @@ const void* ObjectGetTagDataR(const void* o, int32_t tag, int32_t number) {
   Object* obj = LiveObject(o, "BaseObject::GetTagDataR");
   const void* data = nullptr;
   if (obj && obj->kind == ObjectKind::Polygon && number == 0) {
-    if (tag == kTagPoints) {
+    if (tag == contract::tag::kPoints) {
       data = S().r12() ? static_cast<const void*>(obj->points().data()) : obj->points32.data();
       if (obj->points().empty()) data = empty_tag;
-    } else if (tag == kTagPolygons) {
+    } else if (tag == contract::tag::kPolygons) {
       data = obj->polygons.empty() ? static_cast<const void*>(empty_tag) : obj->polygons.data();
     }
   }
@@ -62,16 +62,11 @@ const void* ObjectGetTagDataR(const void* o, int32_t tag, int32_t number) {
 
 }  // namespace
 
-void FillObject(TableBuilder& t, Generation gen) {
-  if (gen == Generation::R12) {
-    t.Member<ObjectGetMl12>(9);
-    t.Plain(39, ObjectGetTagDataCount);
-    t.Plain(156, ObjectGetTagDataR);
-  } else {
-    t.Plain(16, ObjectGetMl115);
-    t.Plain(32, ObjectGetTagDataCount);
-    t.Plain(166, ObjectGetTagDataR);
-  }
+void FillObject(TableBuilder& t) {
+  namespace entry = contract::object;
+  t.Serve<entry::kGetMl, ObjectGetMl12, ObjectGetMl115>();
+  t.Serve<entry::kGetTagDataCount, ObjectGetTagDataCount>();
+  t.Serve<entry::kGetTagDataR, ObjectGetTagDataR>();
 }
 
 }  // namespace quorhost

@@ -73,23 +73,16 @@ void FreeString(void* s) {
 
 }  // namespace
 
-void FillString(TableBuilder& t, Generation gen) {
-  t.Data(0, &S().empty_string);
-  if (gen == Generation::R12) {
-    t.Plain(2, StringInit);
-    t.Plain(4, StringSetText);
-    t.Plain(6, StringRelease);
-    t.Member<StringGetLength>(15);
-    t.Member<StringInsert12>(19);
-  } else {
-    t.Plain(4, FreeString);
-    t.Plain(6, StringGetLength);
-    t.Plain(12, StringInsert115);
-    t.Plain(24, StringInit);
-    t.Plain(25, StringSetText);
-    t.Plain(27, StringRelease);
-    t.Plain(28, StringCopyTo);
-  }
+void FillString(TableBuilder& t) {
+  namespace entry = contract::string;
+  t.Data(entry::kEmptyString, &S().empty_string);
+  t.Serve<entry::kInit, StringInit>();
+  t.Serve<entry::kSetText, StringSetText>();
+  t.Serve<entry::kRelease, StringRelease>();
+  t.Serve<entry::kGetLength, StringGetLength>();
+  t.Serve<entry::kInsert, StringInsert12, StringInsert115>();
+  t.Serve<entry::kCopyTo, StringCopyTo>();
+  t.Serve<entry::kFreeString, FreeString>();
 }
 
 }  // namespace quorhost

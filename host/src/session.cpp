@@ -46,13 +46,14 @@ Document* LiveDocument(const void* p, const char* op) {
 Session::Session(const HostOptions& opts)
     : options(opts), gen(opts.generation), world(opts.generation) {
   g_session = this;  // the table fillers below already reach the session
-  if (options.api_version == 0) options.api_version = r12() ? 12000 : 11500;
+  if (options.api_version == 0) options.api_version = contract::kApiVersion.In(gen);
   global_resource.global = true;
   description_library.size = options.description_library == DescriptionLibraryMode::Sized
                                  ? options.description_size
                                  : static_cast<int32_t>(sizeof(DescriptionLibraryRecord));
-  FillDescriptionLibrary(description_library.entries, 24);
-  description_registry = {1000467, 17, &description_library};
+  FillDescriptionLibrary(description_library.entries);
+  description_registry = {contract::description_library::kRegistryId,
+                          contract::description_library::kRegistryType, &description_library};
   BuildTables(tables, gen, options.api_version);
   memory.set_guarded(options.guard_page_before_blocks);
 }
@@ -139,6 +140,8 @@ void Host::set_registration_answer(bool answer) { session_->options.registration
 void Host::set_description_register_answer(bool answer) {
   session_->options.description_register_answer = answer;
 }
+
+const int Registration::kCellBytes = abi::kRecordCellBytes;
 
 uint64_t Registration::Word(int cell, int word) const {
   size_t at =

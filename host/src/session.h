@@ -30,13 +30,14 @@ struct LocalResource {
   bool global = false;
 };
 
-// The description library's record: i32 version, i32 size, then 24 plain entries.
+// The description library's record: i32 version, i32 size, then its plain entries.
 struct DescriptionLibraryRecord {
   int32_t version = 1;
   int32_t size = 0;
-  uintptr_t entries[24] = {};
+  abi::Word entries[contract::description_library::kEntries] = {};
 };
-static_assert(sizeof(DescriptionLibraryRecord) == 8 + sizeof(uintptr_t) * 24);
+static_assert(sizeof(DescriptionLibraryRecord) ==
+              8 + sizeof(abi::Word) * contract::description_library::kEntries);
 
 // What the host's registry hands out for GeRegistryFind.
 struct RegistryEntry {
