@@ -51,10 +51,12 @@ Session::Session(const HostOptions& opts)
   description_library.size = options.description_library == DescriptionLibraryMode::Sized
                                  ? options.description_size
                                  : static_cast<int32_t>(sizeof(DescriptionLibraryRecord));
+  // The tables first: laying them out starts the traps afresh, and the description library's
+  // traps must not be handed out again under another table's name.
+  BuildTables(tables, gen, options.api_version);
   FillDescriptionLibrary(description_library.entries);
   description_registry = {contract::description_library::kRegistryId,
                           contract::description_library::kRegistryType, &description_library};
-  BuildTables(tables, gen, options.api_version);
   memory.set_guarded(options.guard_page_before_blocks);
 }
 
