@@ -10,7 +10,7 @@
 //   right after the receiver for a member function; the callee returns that pointer. The host's
 //   tables return classes from plain entries only (generation 12 Filename::GetString and
 //   GetDirectory, generation 11.5 BaseObject::GetMl), declared `void* (void* result, ...)`.
-// - A plug-in member pointer (record cells 5, 6.. and 33) is one code word too; for a virtual
+// - A plug-in member pointer (the record's hooks and callbacks) is one code word too; for a virtual
 //   function it points to the plug-in's dispatch thunk, so the host never reads a vtable.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The file table (root slot 10).
+// The file table (docs/host-abi.md, section 4.5): BaseFile, with the error codes of section 9.
 #include "host_file.h"
 #include "session.h"
 
@@ -104,7 +104,7 @@ int32_t FileWriteChar(void* f, int32_t byte) {
 int32_t FileGetError(void* f) {
   Session& s = S();
   HostFile* file = Live(f, "BaseFile::GetError");
-  int32_t error = kFileErrorOpen;
+  int32_t error = contract::file_error::kOpen;
   if (file) {
     if (!file->Flush()) NoteFailure(*file);
     error = file->error();
@@ -130,20 +130,14 @@ int32_t FileWriteBytesChecked(void* f, const void* data, int64_t count) {
   return 0;
 }
 
-void FillFile(TableBuilder& t, Generation gen) {
-  t.Plain(0, FileAlloc);
-  t.Plain(1, FileFree);
-  if (gen == Generation::R12) {
-    t.Member<FileOpen>(4);
-    t.Member<FileWriteBytes>(8);
-    t.Member<FileGetError>(12);
-    t.Member<FileWriteChar>(14);
-  } else {
-    t.Plain(2, FileOpen);
-    t.Plain(6, FileWriteBytes);
-    t.Plain(10, FileGetError);
-    t.Plain(12, FileWriteChar);
-  }
+void FillFile(TableBuilder& t) {
+  namespace entry = contract::file;
+  t.Serve<entry::kAlloc, FileAlloc>();
+  t.Serve<entry::kFree, FileFree>();
+  t.Serve<entry::kOpen, FileOpen>();
+  t.Serve<entry::kWriteBytes, FileWriteBytes>();
+  t.Serve<entry::kGetError, FileGetError>();
+  t.Serve<entry::kWriteChar, FileWriteChar>();
 }
 
 }  // namespace quorhost

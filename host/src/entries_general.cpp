@@ -1,5 +1,5 @@
-// The general table (root slot 1): memory, status bar, registration, registry, debug break
-// and modeling commands.
+// The general table (docs/host-abi.md, section 4.1): memory, the status bar, registration, the
+// registry, the debug break and modeling commands.
 #include <cstring>
 
 #include "session.h"
@@ -10,9 +10,6 @@ int32_t RunModelingCommand(int32_t command, void* record);  // modeling_command.
 
 namespace {
 
-constexpr int32_t kDescriptionLibraryId = 1000467;
-constexpr int32_t kLibraryRegistryType = 17;
-constexpr int kSuffixCell = 32;
 constexpr int32_t kLargestRecord = 1 << 16;
 
 void ReleaseMemory(void* block) {
@@ -70,7 +67,7 @@ int32_t RegisterPlugin(int32_t api, int32_t type, int32_t id, const void* name, 
   } else {
     const auto* bytes = static_cast<const uint8_t*>(record);
     reg.record.assign(bytes, bytes + size);
-    const int suffix_at = kSuffixCell * Registration::kCellBytes;
+    const int suffix_at = contract::record::kSuffix * abi::kRecordCellBytes;
     if (size >= suffix_at + int(sizeof(void*))) {
       const void* suffix = nullptr;
       std::memcpy(&suffix, bytes + suffix_at, sizeof suffix);
@@ -80,7 +77,7 @@ int32_t RegisterPlugin(int32_t api, int32_t type, int32_t id, const void* name, 
       }
     }
   }
-  int32_t expected_api = s.r12() ? 12000 : 11500;
+  const int32_t expected_api = contract::kApiVersion.In(s.gen);
   if (valid && api != expected_api)
     s.Fault("GeRegisterPlugin: API version " + std::to_string(api) + " in a session for " +
             std::to_string(expected_api));
@@ -95,7 +92,8 @@ int32_t RegisterPlugin(int32_t api, int32_t type, int32_t id, const void* name, 
 void* RegistryFind(int32_t id, int32_t type) {
   Session& s = S();
   void* found = nullptr;
-  if (id == kDescriptionLibraryId && type == kLibraryRegistryType &&
+  if (id == contract::description_library::kRegistryId &&
+      type == contract::description_library::kRegistryType &&
       s.options.description_library != DescriptionLibraryMode::Absent)
     found = &s.description_registry;
   s.journal.Record("GeRegistryFind", {id, type, P(found)});
@@ -121,17 +119,17 @@ int32_t SendModelingCommand(int32_t command, void* record) {
 
 }  // namespace
 
-void FillGeneral(TableBuilder& t, Generation gen) {
-  bool r12 = gen == Generation::R12;
-  t.Plain(r12 ? 0 : 1, ReleaseMemory);
-  t.Plain(r12 ? 63 : 82, AllocateCleared);
-  t.Plain(r12 ? 106 : 126, AllocateRaw);
-  t.Plain(r12 ? 27 : 31, StatusSetBar);
-  t.Plain(r12 ? 45 : 59, RegisterPlugin);
-  t.Plain(r12 ? 76 : 96, DebugBreakAt);
-  t.Plain(r12 ? 58 : 75, RegistryFind);
-  t.Plain(r12 ? 62 : 81, RegistryGetData);
-  t.Plain(r12 ? 80 : 100, SendModelingCommand);
+void FillGeneral(TableBuilder& t) {
+  namespace entry = contract::general;
+  t.Serve<entry::kReleaseMemory, ReleaseMemory>();
+  t.Serve<entry::kAllocateCleared, AllocateCleared>();
+  t.Serve<entry::kAllocate, AllocateRaw>();
+  t.Serve<entry::kStatusSetBar, StatusSetBar>();
+  t.Serve<entry::kGeRegisterPlugin, RegisterPlugin>();
+  t.Serve<entry::kGeDebugBreak, DebugBreakAt>();
+  t.Serve<entry::kGeRegistryFind, RegistryFind>();
+  t.Serve<entry::kRegistryGetData, RegistryGetData>();
+  t.Serve<entry::kSendModelingCommand, SendModelingCommand>();
 }
 
 }  // namespace quorhost

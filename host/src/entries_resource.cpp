@@ -1,5 +1,5 @@
-// The resource table (root slot 15): a plug-in's string table read from
-// <directory>/res/strings_us/c4d_strings.str, one `<id> "<text>"` per line.
+// The resource table (docs/host-abi.md, section 4.6): a plug-in's string table read from
+// <directory>/res/strings_us/c4d_strings.str, one `<id> "<text>"` per line (section 10).
 #include <fstream>
 
 #include "session.h"
@@ -10,7 +10,7 @@ namespace {
 // Parses the string file; false when it cannot be read.
 bool ReadStrings(const std::string& directory, LocalResource& res) {
   if (directory.empty()) return false;  // no plug-in folder: nothing to find
-  std::ifstream in(directory + "/res/strings_us/c4d_strings.str");
+  std::ifstream in(directory + "/" + contract::resource::kStringFile);
   if (!in) return false;
   for (auto& [id, cell] : res.strings) delete cell->text;
   res.strings.clear();
@@ -104,13 +104,13 @@ LocalResource::~LocalResource() {
   for (auto& [id, cell] : strings) delete cell->text;
 }
 
-void FillResource(TableBuilder& t, Generation gen) {
-  bool r12 = gen == Generation::R12;
-  t.Plain(0, ResourceLoad);
-  t.Plain(1, ResourceRelease);
-  t.Plain(r12 ? 2 : 3, ResourceGlobal);
-  t.Plain(r12 ? 3 : 4, ResourceLoadString);
-  t.Plain(r12 ? 6 : 7, ResourceReload);
+void FillResource(TableBuilder& t) {
+  namespace entry = contract::resource;
+  t.Serve<entry::kLoad, ResourceLoad>();
+  t.Serve<entry::kRelease, ResourceRelease>();
+  t.Serve<entry::kGlobal, ResourceGlobal>();
+  t.Serve<entry::kLoadString, ResourceLoadString>();
+  t.Serve<entry::kReload, ResourceReload>();
 }
 
 }  // namespace quorhost

@@ -9,7 +9,7 @@
 namespace quorhost {
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
-constexpr int32_t kModeWrite = 2;
+namespace file_error = contract::file_error;
 }  // namespace
 
 HostFile::HostFile() : buffer_(kBufferBytes) {}
@@ -19,7 +19,7 @@ HostFile::~HostFile() {
 }
 
 void HostFile::Fail(int32_t code, int error_number, const char* what) {
-  if (error_ == kFileErrorNone) error_ = code;
+  if (error_ == file_error::kNone) error_ = code;
   failure_.path = path_;
   failure_.code = code;
   failure_.error_number = error_number;
@@ -33,10 +33,10 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, int
     if (!Close(inject_close, &failure)) *close_failure = failure;
   }
   path_ = path;
-  error_ = kFileErrorNone;
+  error_ = file_error::kNone;
   used_ = 0;
-  if (mode != kModeWrite) {
-    Fail(kFileErrorOpen, 0, "open mode not served by the host (only 2, write)");
+  if (mode != contract::file::kModeWrite) {
+    Fail(file_error::kOpen, 0, "open mode not served by the host (only 2, write)");
     return false;
   }
   if (inject_open) {
@@ -45,7 +45,7 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, int
   }
   int fd = os::OpenForWriting(path);
   if (fd < 0) {
-    Fail(kFileErrorOpen, errno, "open failed");
+    Fail(file_error::kOpen, errno, "open failed");
     return false;
   }
   fd_ = fd;
@@ -54,11 +54,11 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, int
 
 bool HostFile::WriteSlowly(const void* data, int64_t count, int64_t allowed) {
   if (count < 0 || (count > 0 && data == nullptr)) {
-    Fail(kFileErrorWrite, 0, "invalid write arguments");
+    Fail(file_error::kWrite, 0, "invalid write arguments");
     return false;
   }
   if (fd_ < 0) {
-    Fail(kFileErrorWrite, EBADF, "file not open");
+    Fail(file_error::kWrite, EBADF, "file not open");
     return false;
   }
   const char* bytes = static_cast<const char*>(data);
@@ -72,7 +72,7 @@ bool HostFile::WriteSlowly(const void* data, int64_t count, int64_t allowed) {
     left -= static_cast<int64_t>(piece);
   }
   if (store < count) {
-    Fail(kFileErrorWrite, 0, "injected write failure");
+    Fail(file_error::kWrite, 0, "injected write failure");
     return false;
   }
   return true;
@@ -83,7 +83,7 @@ bool HostFile::Flush() {
   while (fd_ >= 0 && done < used_) {
     int64_t n = os::WriteSome(fd_, buffer_.data() + done, used_ - done);
     if (n <= 0) {
-      Fail(kFileErrorWrite, n < 0 ? errno : ENOSPC, "write failed");
+      Fail(file_error::kWrite, n < 0 ? errno : ENOSPC, "write failed");
       used_ = 0;  // the bytes are lost; the error state says so
       return false;
     }
@@ -101,7 +101,7 @@ bool HostFile::Close(bool inject, FileFailure* failure) {
   int close_errno = errno;
   fd_ = -1;
   if (rc != 0 || inject) {
-    Fail(kFileErrorClose, rc != 0 ? close_errno : 0, "injected close failure");
+    Fail(file_error::kClose, rc != 0 ? close_errno : 0, "injected close failure");
     *failure = failure_;
     return false;
   }

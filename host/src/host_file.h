@@ -1,5 +1,5 @@
 // A BaseFile: a POSIX file descriptor written through a 64 KiB host buffer, with the host's
-// error state (0 fine, -1 open failed, -2 close failed, -4 write failed).
+// error state (contract::file_error: none, open, close or write failed).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "quorhost/books.h"
+#include "quorhost/contract.h"
 
 namespace quorhost {
-
-inline constexpr int32_t kFileErrorNone = 0;
-inline constexpr int32_t kFileErrorOpen = -1;
-inline constexpr int32_t kFileErrorClose = -2;
-inline constexpr int32_t kFileErrorWrite = -4;
 
 class HostFile {
  public:
@@ -24,8 +20,8 @@ class HostFile {
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
-  // Mode 2 creates or truncates for writing; other modes are refused. An open file is closed
-  // first (`inject_open` fails the open, leaving the error state `injected_error`;
+  // contract::file::kModeWrite creates or truncates for writing; other modes are refused. An open
+  // file is closed first (`inject_open` fails the open, leaving the error state `injected_error`;
   // `inject_close` fails that close; a failure is returned through `close_failure`).
   bool Open(const std::string& path, int32_t mode, bool inject_open, int32_t injected_error,
             bool inject_close, std::optional<FileFailure>* close_failure);
@@ -49,10 +45,10 @@ class HostFile {
     used_ += static_cast<size_t>(count);
     std::memcpy(to, data, static_cast<size_t>(count));
   }
-  // Writes the buffer out; false when the system refused bytes (error state -4).
+  // Writes the buffer out; false when the system refused bytes (error state: write failed).
   bool Flush();
   // Flushes and closes; false, with the failure in `failure`, when either fails. `inject`
-  // fails the close (-2).
+  // fails the close.
   bool Close(bool inject, FileFailure* failure);
 
   int32_t error() const { return error_; }
@@ -67,7 +63,7 @@ class HostFile {
 
   int fd_ = -1;
   std::string path_;
-  int32_t error_ = kFileErrorNone;
+  int32_t error_ = contract::file_error::kNone;
   std::vector<char> buffer_;
   size_t used_ = 0;
   FileFailure failure_;

@@ -7,7 +7,7 @@
 #include "os.h"
 
 #if defined(__linux__) && defined(__x86_64__)
-#include "macho_image.h"
+#include "macho/image.h"
 #define QUOR_HOST_LOADS_MACHO 1
 #endif
 

@@ -1,6 +1,6 @@
 // A plug-in library loaded into the host, by whichever loader its file needs: the system's own
 // (dlopen, LoadLibraryW) or, for a macOS plug-in on Linux x86-64, the host's Mach-O loader
-// (macho_image.h). The file's first four bytes choose.
+// (host/macho/image.h). The file's first four bytes choose.
 #pragma once
 
 #include <memory>

@@ -5,17 +5,17 @@ namespace quorhost {
 int32_t TypeOf(ObjectKind kind) {
   switch (kind) {
     case ObjectKind::Polygon:
-      return kTypePolygon;
+      return contract::type::kPolygon;
     case ObjectKind::Cube:
-      return kTypeCube;
+      return contract::type::kCube;
     case ObjectKind::Plane:
-      return kTypePlane;
+      return contract::type::kPlane;
     case ObjectKind::Sphere:
-      return kTypeSphere;
+      return contract::type::kSphere;
     case ObjectKind::Null:
       break;
   }
-  return kTypeNull;
+  return contract::type::kNull;
 }
 
 SceneObject Object::AsSceneObject() const {

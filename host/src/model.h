@@ -13,15 +13,7 @@
 
 namespace quorhost {
 
-inline constexpr int32_t kTypePolygon = 5100;
-inline constexpr int32_t kTypeNull = 5140;
-inline constexpr int32_t kTypeCube = 5159;
-inline constexpr int32_t kTypeSphere = 5160;
-inline constexpr int32_t kTypePlane = 5168;
-inline constexpr int32_t kTypeDocument = 110059;
-inline constexpr int32_t kTagPoints = 5600;
-inline constexpr int32_t kTagPolygons = 5604;
-
+// The type id C4DAtom::GetType answers for an object of `kind` (contract::type).
 int32_t TypeOf(ObjectKind kind);
 
 enum class AtomKind : uint32_t { Document = 1, Object = 2, Node = 3 };

@@ -1,4 +1,4 @@
-// SendModelingCommand: command 245, current state to object.
+// SendModelingCommand: current state to object (docs/host-abi.md, sections 5 and 7).
 #include <cstring>
 
 #include "quorhost/scene_generators.h"
@@ -7,14 +7,7 @@
 namespace quorhost {
 namespace {
 
-constexpr int32_t kCurrentStateToObject = 245;
-
-// Record offsets: pointer-sized fields and two 32-bit ones; the result field moves with the two
-// R11_5 host fields before it (the first padded to a pointer).
-constexpr size_t kP = sizeof(void*);
-constexpr size_t kDocAt = 0, kOpAt = kP, kSettingsAt = 2 * kP, kModeAt = 3 * kP,
-                 kFlagsAt = 3 * kP + 4;
-size_t ResultOffset() { return S().r12() ? 4 * kP + 8 : 6 * kP + 8; }
+namespace field = contract::modeling_record;
 
 template <class T>
 T Field(const void* record, size_t at) {
@@ -61,11 +54,11 @@ int32_t RunModelingCommand(int32_t command, void* record) {
     s.modeling_calls.push_back(call);
     return 0;
   }
-  auto* doc = Field<void*>(record, kDocAt);
-  auto* op = Field<void*>(record, kOpAt);
-  auto* settings = Field<void*>(record, kSettingsAt);
-  call.mode = Field<int32_t>(record, kModeAt);
-  call.flags = Field<int32_t>(record, kFlagsAt);
+  auto* doc = Field<void*>(record, field::kDoc);
+  auto* op = Field<void*>(record, field::kOp);
+  auto* settings = Field<void*>(record, field::kSettings);
+  call.mode = Field<int32_t>(record, field::kMode);
+  call.flags = Field<int32_t>(record, field::kFlags);
   if (settings) {
     auto it = s.containers.find(settings);
     if (it != s.containers.end()) {
@@ -82,7 +75,7 @@ int32_t RunModelingCommand(int32_t command, void* record) {
   auto finish = [&](int32_t ok, AtomArray* result) {
     if (result) {
       void* word = result;
-      std::memcpy(static_cast<char*>(record) + ResultOffset(), &word, sizeof word);
+      std::memcpy(static_cast<char*>(record) + field::kResult.In(s.gen), &word, sizeof word);
     }
     call.succeeded = ok != 0;
     s.modeling_calls.push_back(std::move(call));
@@ -102,7 +95,7 @@ int32_t RunModelingCommand(int32_t command, void* record) {
       }
     }
   }
-  if (command != kCurrentStateToObject) {
+  if (command != contract::modeling::kCurrentStateToObject) {
     s.Fault("SendModelingCommand: command " + std::to_string(command) + " is not served");
     return finish(0, nullptr);
   }

@@ -15,11 +15,6 @@ namespace {
 
 using MainFn = int32_t (*)(int32_t, void*, void*, void*);
 
-constexpr int kAllocCell = 4;
-constexpr int kDestructorCell = 5;
-constexpr int kFirstCallbackCell = 6;
-constexpr int kSaveCell = 33;
-
 abi::MemberEntry MemberAt(const std::vector<uint8_t>& record, int cell) {
   return abi::MemberAt(record.data(), record.size(), cell);
 }
@@ -53,31 +48,29 @@ int32_t Plugin::Main(int32_t action, void* p1, void* p2, void* p3) {
 }
 
 std::optional<Generation> Plugin::QueryGeneration() {
-  switch (Main(4)) {
-    case 5:
-      return Generation::R12;
-    case 3:
-      return Generation::R11_5;
-    default:
-      return std::nullopt;
+  const int32_t answer = Main(contract::action::kQueryGeneration);
+  for (Generation gen : {Generation::R12, Generation::R11_5}) {
+    if (answer == contract::kGenerationAnswer.In(gen)) return gen;
   }
+  return std::nullopt;
 }
 
 int32_t Plugin::StartUp() {
   Host* host = Host::Current();
   if (host == nullptr) return -3;
   PluginFilename file(path_);  // the plug-in copies it during the call
-  return Main(1, host->root_table(), nullptr, file.get());
+  return Main(contract::action::kStartUp, host->root_table(), nullptr, file.get());
 }
 
 int32_t Plugin::Message(int32_t id, void* data) {
-  return Main(6, reinterpret_cast<void*>(static_cast<intptr_t>(id)), data, nullptr);
+  return Main(contract::action::kMessage, reinterpret_cast<void*>(static_cast<intptr_t>(id)), data,
+              nullptr);
 }
 
 // --- SaverNode ------------------------------------------------------------------------------
 
 std::unique_ptr<SaverNode> SaverNode::Create(const Registration& registration, std::string* error) {
-  uint64_t hook = registration.Word(kAllocCell);  // a plain function
+  uint64_t hook = registration.Word(contract::record::kAllocationHook);  // a plain function
   if (hook == 0) {
     if (error) *error = "the record has no allocation hook";
     return nullptr;
@@ -98,7 +91,7 @@ std::unique_ptr<SaverNode> SaverNode::Create(const Registration& registration, s
 
 namespace {
 void CallDestructorCell(const std::vector<uint8_t>& record, void* object) {
-  abi::MemberEntry destructor = MemberAt(record, kDestructorCell);
+  abi::MemberEntry destructor = MemberAt(record, contract::record::kDestructorHook);
   if (destructor.code != 0) abi::CallMember<void>(destructor, object);
 }
 }  // namespace
@@ -113,7 +106,7 @@ SaverNode::~SaverNode() {
 }
 
 int32_t SaverNode::Save(const void* filename, Document* doc, int32_t filter_flags) {
-  abi::MemberEntry save = MemberAt(record_, kSaveCell);
+  abi::MemberEntry save = MemberAt(record_, contract::record::kSave);
   return abi::CallMember<int32_t>(save, object_, node_, filename, static_cast<void*>(doc),
                                   filter_flags);
 }
@@ -122,14 +115,15 @@ std::vector<SaverNode::CallbackResult> SaverNode::CallNodeCallbacks() {
   bool r12 = S().r12();
   // Harmless arguments for every callback; pointers the defaults might touch are valid.
   PluginString help;
-  alignas(8) unsigned char id[32] = {}, res_id[32] = {}, data[kGeDataSize] = {};
+  alignas(8) unsigned char id[contract::value::kDescIdBytes] = {},
+                           res_id[contract::value::kDescIdBytes] = {}, data[kGeDataBytes] = {};
   reinterpret_cast<DescIdCell*>(id)->magic = kDescIdMagic;
   reinterpret_cast<DescIdCell*>(res_id)->magic = kDescIdMagic;
   int32_t flags = 0, docrelated = 0;
   void* res_at = nullptr;
   void* n = node_;
   std::vector<CallbackResult> out;
-  int cell = kFirstCallbackCell;
+  int cell = contract::record::kFirstCallback;
   auto call = [&](const char* name, auto invoke) {
     abi::MemberEntry m = MemberAt(record_, cell++);
     out.push_back({name, m.code == 0 ? -1 : invoke(m)});

@@ -31,17 +31,32 @@ std::string Hex(const void* p) {
   return text;
 }
 
+Object* LiveObject(const void* p, const char* op) {
+  if (S().world.IsObject(p)) return const_cast<Object*>(static_cast<const Object*>(p));
+  S().Fault(std::string(op) + ": " + Hex(p) + " is not a live object");
+  return nullptr;
+}
+
+Document* LiveDocument(const void* p, const char* op) {
+  if (S().world.IsDocument(p)) return const_cast<Document*>(static_cast<const Document*>(p));
+  S().Fault(std::string(op) + ": " + Hex(p) + " is not a live document");
+  return nullptr;
+}
+
 Session::Session(const HostOptions& opts)
     : options(opts), gen(opts.generation), world(opts.generation) {
   g_session = this;  // the table fillers below already reach the session
-  if (options.api_version == 0) options.api_version = r12() ? 12000 : 11500;
+  if (options.api_version == 0) options.api_version = contract::kApiVersion.In(gen);
   global_resource.global = true;
   description_library.size = options.description_library == DescriptionLibraryMode::Sized
                                  ? options.description_size
                                  : static_cast<int32_t>(sizeof(DescriptionLibraryRecord));
-  FillDescriptionLibrary(description_library.entries, 24);
-  description_registry = {1000467, 17, &description_library};
+  // The tables first: laying them out starts the traps afresh, and the description library's
+  // traps must not be handed out again under another table's name.
   BuildTables(tables, gen, options.api_version);
+  FillDescriptionLibrary(description_library.entries);
+  description_registry = {contract::description_library::kRegistryId,
+                          contract::description_library::kRegistryType, &description_library};
   memory.set_guarded(options.guard_page_before_blocks);
 }
 
@@ -127,6 +142,8 @@ void Host::set_registration_answer(bool answer) { session_->options.registration
 void Host::set_description_register_answer(bool answer) {
   session_->options.description_register_answer = answer;
 }
+
+const int Registration::kCellBytes = abi::kRecordCellBytes;
 
 uint64_t Registration::Word(int cell, int word) const {
   size_t at =

@@ -30,13 +30,14 @@ struct LocalResource {
   bool global = false;
 };
 
-// The description library's record: i32 version, i32 size, then 24 plain entries.
+// The description library's record: i32 version, i32 size, then its plain entries.
 struct DescriptionLibraryRecord {
   int32_t version = 1;
   int32_t size = 0;
-  uintptr_t entries[24] = {};
+  abi::Word entries[contract::description_library::kEntries] = {};
 };
-static_assert(sizeof(DescriptionLibraryRecord) == 8 + sizeof(uintptr_t) * 24);
+static_assert(sizeof(DescriptionLibraryRecord) ==
+              8 + sizeof(abi::Word) * contract::description_library::kEntries);
 
 // What the host's registry hands out for GeRegistryFind.
 struct RegistryEntry {
@@ -137,5 +138,9 @@ inline Session& S() {
 // "0x..." for messages.
 std::string Hex(const void* p);
 inline int64_t P(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
+
+// The live object or document at `p`, or null after recording a contract fault naming `op`.
+Object* LiveObject(const void* p, const char* op);
+Document* LiveDocument(const void* p, const char* op);
 
 }  // namespace quorhost

@@ -11,7 +11,6 @@ namespace {
 constexpr int kTrapCount = 4096;
 constexpr int kTrailingTraps = 8;  // past the last served position of a sub-table
 constexpr int kTrapTableEntries = 64;
-constexpr int kRootSlots = 48;
 
 struct TrapName {
   std::string table;
@@ -41,24 +40,22 @@ constexpr std::array<void (*)(), sizeof...(K)> MakeTraps(std::integer_sequence<i
 }
 const auto kTraps = MakeTraps(std::make_integer_sequence<int, kTrapCount>{});
 
-struct SubTable {
-  const char* name;
-  int slot12;
-  int slot115;
-  void (*fill)(TableBuilder&, Generation);
+struct ServedTable {
+  const contract::SubTable& table;
+  void (*fill)(TableBuilder&);
 };
-constexpr SubTable kSubTables[] = {
-    {"general", 1, 1, FillGeneral},
-    {"container", 4, 4, FillContainer},
-    {"string", 5, 5, FillString},
-    {"file-name", 9, 9, FillFilename},
-    {"file", 10, 10, FillFile},
-    {"resource", 15, 15, FillResource},
-    {"list-element", 16, 16, FillListElement},
-    {"object", 18, 18, FillObject},
-    {"document", 19, 19, FillDocument},
-    {"data", 33, 38, FillData},
-    {"atom", 34, 39, FillAtom},
+constexpr ServedTable kServedTables[] = {
+    {contract::general::kTable, FillGeneral},
+    {contract::container::kTable, FillContainer},
+    {contract::string::kTable, FillString},
+    {contract::file_name::kTable, FillFilename},
+    {contract::file::kTable, FillFile},
+    {contract::resource::kTable, FillResource},
+    {contract::list_element::kTable, FillListElement},
+    {contract::object::kTable, FillObject},
+    {contract::document::kTable, FillDocument},
+    {contract::data::kTable, FillData},
+    {contract::atom::kTable, FillAtom},
 };
 
 }  // namespace
@@ -75,13 +72,20 @@ abi::Word TakeTrap(const std::string& table, int position) {
 
 void ResetTraps() { g_traps_used = 0; }
 
+void TableBuilder::Put(int position, bool member, abi::Word word) {
+  if (!entries_.emplace(position, Word{member, word}).second) {
+    std::fprintf(stderr, "quorhost: %s position %d served twice\n", table_.name, position);
+    std::abort();
+  }
+}
+
 std::vector<abi::Word> TableBuilder::Build() const {
   int last = entries_.empty() ? -1 : entries_.rbegin()->first;
   std::vector<abi::Word> words;
   for (int pos = 0; pos <= last + kTrailingTraps; ++pos) {
     auto it = entries_.find(pos);
     if (it == entries_.end()) {
-      words.push_back(TakeTrap(name_, pos));
+      words.push_back(TakeTrap(table_.name, pos));
     } else if (it->second.member) {
       words.push_back(it->second.word);
       for (int w = 1; w < abi::kMemberWords; ++w) words.push_back(0);  // adjustment
@@ -95,17 +99,18 @@ std::vector<abi::Word> TableBuilder::Build() const {
 void BuildTables(Tables& tables, Generation gen, int32_t api_version) {
   ResetTraps();
   tables.subtables.clear();
-  tables.subtables.reserve(kRootSlots);
-  tables.root.assign(kRootSlots, 0);
-  tables.root[0] = static_cast<uint32_t>(api_version);
-  for (const SubTable& sub : kSubTables) {
-    TableBuilder builder(sub.name);
-    sub.fill(builder, gen);
+  tables.subtables.reserve(contract::root::kSlots);
+  tables.root.assign(contract::root::kSlots, 0);
+  tables.root[contract::root::kVersionSlot] = static_cast<uint32_t>(api_version);
+  for (const ServedTable& served : kServedTables) {
+    TableBuilder builder(served.table, gen);
+    served.fill(builder);
     tables.subtables.push_back(builder.Build());
-    int slot = gen == Generation::R12 ? sub.slot12 : sub.slot115;
-    tables.root[slot] = reinterpret_cast<abi::Word>(tables.subtables.back().data());
+    tables.root[served.table.slot.In(gen)] =
+        reinterpret_cast<abi::Word>(tables.subtables.back().data());
   }
-  for (int slot = 1; slot < kRootSlots; ++slot) {
+  for (int slot = 0; slot < contract::root::kSlots; ++slot) {
+    if (slot == contract::root::kVersionSlot) continue;
     if (tables.root[slot] != 0) continue;
     std::string name = "root-slot-" + std::to_string(slot);
     std::vector<abi::Word> trap_table;

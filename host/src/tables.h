@@ -7,40 +7,60 @@
 #include <vector>
 
 #include "abi.h"
-#include "quorhost/host.h"
+#include "quorhost/contract.h"
 
 namespace quorhost {
 
-// Collects the served positions of one sub-table, then lays it out: position k starts at the
-// sum of the widths of positions 0..k-1 (abi::kPlainWidth plain, abi::kMemberWidth member).
+// Collects the served positions of one sub-table in one generation, then lays it out: position k
+// starts at the sum of the widths of positions 0..k-1 (abi::kPlainWidth plain, abi::kMemberWidth
+// member).
 class TableBuilder {
  public:
-  explicit TableBuilder(std::string name) : name_(std::move(name)) {}
+  TableBuilder(const contract::SubTable& table, Generation gen) : table_(table), gen_(gen) {}
+  bool r12() const { return gen_ == Generation::R12; }
 
-  template <class F>
-  void Plain(int position, F* fn) {
-    entries_[position] = {false, abi::EntryWord(fn)};
+  // Serves entry `E` with `Fn`, a plain function taking the object or receiver first, as a plain
+  // or a member entry as this generation has it. An entry this generation lacks stays a trap.
+  template <contract::Entry E, auto Fn>
+  void Serve() {
+    const contract::Place place = E.In(gen_);
+    if (place.absent()) return;
+    // Only an entry that is a member entry in some generation makes a member word.
+    if constexpr (E.r12.member || E.r11_5.member) {
+      if (place.member) {
+        Put(place.position, true, abi::MemberWord<Fn>());
+        return;
+      }
+    }
+    Put(place.position, false, abi::EntryWord(Fn));
   }
-  // `Fn` is a plain function taking the receiver first.
-  template <auto Fn>
-  void Member(int position) {
-    entries_[position] = {true, abi::MemberWord<Fn>()};
+  // Serves entry `E` with `Fn12` in generation 12 and `Fn115` in generation 11.5.
+  template <contract::Entry E, auto Fn12, auto Fn115>
+  void Serve() {
+    if (r12())
+      Serve<E, Fn12>();
+    else
+      Serve<E, Fn115>();
   }
-  // A data word (the string table's position 0).
-  void Data(int position, const void* p) {
-    entries_[position] = {false, reinterpret_cast<abi::Word>(p)};
+  // A data word at entry `E` (the string table's empty String).
+  void Data(contract::Entry e, const void* p) {
+    Put(e.In(gen_).position, false, reinterpret_cast<abi::Word>(p));
   }
 
   // The table's words: served positions, then traps up to a few positions past the last one.
   std::vector<abi::Word> Build() const;
 
  private:
-  struct Entry {
+  // Stops the process when `position` is served twice: two entries of the contract disagree.
+  void Put(int position, bool member, abi::Word word);
+
+  struct Word {
     bool member;
     abi::Word word;
   };
-  std::string name_;
-  std::map<int, Entry> entries_;
+  contract::SubTable table_;
+  Generation gen_;
+  std::map<int, Word> entries_;
 };
 
 // A trap word that stops the process naming `table` and `position` when called.
@@ -48,26 +68,26 @@ abi::Word TakeTrap(const std::string& table, int position);
 // Forgets every trap handed out (a new session lays its tables out again).
 void ResetTraps();
 
-// The root table (48 slots) and the sub-tables it points to.
+// The root table and the sub-tables it points to.
 struct Tables {
   std::vector<abi::Word> root;
   std::vector<std::vector<abi::Word>> subtables;  // served ones and the trap tables
 };
 void BuildTables(Tables& tables, Generation gen, int32_t api_version);
 
-// Sub-table fillers, one per family of host classes.
-void FillGeneral(TableBuilder& t, Generation gen);
-void FillContainer(TableBuilder& t, Generation gen);
-void FillString(TableBuilder& t, Generation gen);
-void FillFilename(TableBuilder& t, Generation gen);
-void FillFile(TableBuilder& t, Generation gen);
-void FillResource(TableBuilder& t, Generation gen);
-void FillListElement(TableBuilder& t, Generation gen);
-void FillObject(TableBuilder& t, Generation gen);
-void FillDocument(TableBuilder& t, Generation gen);
-void FillData(TableBuilder& t, Generation gen);
-void FillAtom(TableBuilder& t, Generation gen);
-// The description library's entries (24 words: 0 and 21..23 served, the rest traps).
-void FillDescriptionLibrary(abi::Word* entries, int count);
+// Sub-table fillers, one per entry file.
+void FillGeneral(TableBuilder& t);
+void FillContainer(TableBuilder& t);
+void FillString(TableBuilder& t);
+void FillFilename(TableBuilder& t);
+void FillFile(TableBuilder& t);
+void FillResource(TableBuilder& t);
+void FillListElement(TableBuilder& t);
+void FillObject(TableBuilder& t);
+void FillDocument(TableBuilder& t);
+void FillData(TableBuilder& t);
+void FillAtom(TableBuilder& t);
+// The description library's entries: the served ones, traps in the others.
+void FillDescriptionLibrary(abi::Word (&entries)[contract::description_library::kEntries]);
 
 }  // namespace quorhost

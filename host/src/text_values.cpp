@@ -11,7 +11,8 @@ namespace {
 TextCell* Cell(void* storage) { return static_cast<TextCell*>(storage); }
 const TextCell* Cell(const void* storage) { return static_cast<const TextCell*>(storage); }
 
-size_t FilenameCellOffset() { return S().r12() ? 16 : 0; }
+// In R12 the host's cell follows the embedded String.
+size_t FilenameCellOffset() { return S().r12() ? sizeof(TextCell) : 0; }
 TextCell* FileCell(void* storage) {
   return Cell(static_cast<char*>(storage) + FilenameCellOffset());
 }
@@ -81,8 +82,6 @@ std::string StringValue(const void* storage, const char* op) {
   return text ? *text : std::string();
 }
 
-size_t FilenameSize() { return S().r12() ? 32 : 16; }
-
 void InitFilename(void* storage, std::string_view path, bool with_embedded, ValueOwner owner) {
   if (S().r12() && with_embedded) InitString(storage, {}, ValueOwner::Permanent);
   // Tracked by the address of its own cell: in R12 the embedded String shares the Filename's
@@ -134,7 +133,7 @@ void* NewHandedOutString(std::string_view text) {
 }
 
 void* NewHandedOutFilename(std::string_view path) {
-  void* storage = new TextCell{nullptr, 0};  // 16 bytes: only R11_5 hands Filenames out
+  void* storage = new TextCell{nullptr, 0};  // only R11_5 hands Filenames out
   InitFilename(storage, path, false, ValueOwner::HandedOut);
   return storage;
 }

@@ -1,14 +1,16 @@
 // String and Filename values: the host's contents inside storage the plug-in provides.
 //
-// A String's 16 bytes hold a TextCell: the host's text (null while empty) and a magic telling
-// an initialised value from raw storage. An R12 Filename is 32 bytes: an embedded String at 0,
-// which the plug-in initialises itself, and the host's TextCell holding the path at 16; an
-// R11_5 Filename is just the TextCell.
+// A String's storage holds a TextCell: the host's text (null while empty) and a magic telling an
+// initialised value from raw storage. An R12 Filename is an embedded String, which the plug-in
+// initialises itself, followed by the host's TextCell holding the path; an R11_5 Filename is just
+// the TextCell.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "quorhost/contract.h"
 
 namespace quorhost {
 
@@ -16,7 +18,9 @@ struct TextCell {
   std::string* text;
   uint64_t magic;
 };
-static_assert(sizeof(TextCell) == 16);
+static_assert(sizeof(TextCell) == contract::value::kStringBytes);
+static_assert(contract::value::kFilenameBytes.r12 == 2 * sizeof(TextCell));
+static_assert(contract::value::kFilenameBytes.r11_5 == sizeof(TextCell));
 
 inline constexpr uint64_t kStringMagic = 0x51535452494e4721ULL;    // "QSTRING!"
 inline constexpr uint64_t kFilenameMagic = 0x5146494c454e4d21ULL;  // "QFILENM!"
@@ -43,7 +47,6 @@ void ReleaseFilename(void* storage, bool with_embedded);
 std::string* FilenamePath(const void* storage, const char* op);
 std::string FilenameValue(const void* storage, const char* op);
 bool IsFilename(const void* storage);
-size_t FilenameSize();  // 32 in R12, 16 in R11_5
 
 // Host-owned values handed to the plug-in (R11_5 GetString/GetDirectory results): storage
 // from the host, released by FreeString / FreeFilename.

@@ -4,21 +4,24 @@
 #include <cstdint>
 #include <cstring>
 
+#include "quorhost/contract.h"
+
 namespace quorhost {
 
-inline constexpr int32_t kDataEmpty = 0;
-inline constexpr int32_t kDataLong = 15;
-inline constexpr int32_t kDataTime = 22;
-inline constexpr size_t kGeDataSize = 24;
-inline constexpr size_t kGeDataValueOffset = 8;
+using contract::value::kDataLong;
+using contract::value::kDataTime;
+using contract::value::kGeDataBytes;
+using contract::value::kGeDataValueOffset;
 
-// GeData: i32 type at 0, the value (16 bytes) at 8.
+// GeData: the i32 type, then the value.
 inline int32_t DataType(const void* d) {
   int32_t type;
   std::memcpy(&type, d, sizeof type);
   return type;
 }
-inline void SetDataEmpty(void* d) { std::memset(d, 0, kGeDataSize); }
+// Type empty (0), value 0.
+inline void SetDataEmpty(void* d) { std::memset(d, 0, kGeDataBytes); }
+static_assert(contract::value::kDataEmpty == 0);
 
 // BaseTime: Real numerator, Real denominator, Real double in R12 and float in R11_5.
 template <class Real>
@@ -34,15 +37,16 @@ void ReadTime(const void* at, double* num, double* den) {
   *den = v[1];
 }
 
-// DescID storage (32 bytes): a magic while initialised, then the level's id.
+// DescID storage: a magic while initialised, then the level's id.
 inline constexpr uint64_t kDescIdMagic = 0x5144455343494421ULL;  // "QDESCID!"
 struct DescIdCell {
   uint64_t magic;
   int32_t id, data_type, creator, unused;
 };
-static_assert(sizeof(DescIdCell) <= 32);
+static_assert(sizeof(DescIdCell) <= contract::value::kDescIdBytes);
 
-// BaseContainer storage (16 bytes): a magic while initialised; the values live in the host.
+// BaseContainer storage: a magic while initialised; the values live in the host.
 inline constexpr uint64_t kContainerMagic = 0x51434f4e5441494eULL;  // "QCONTAIN"
+static_assert(sizeof kContainerMagic <= contract::value::kContainerBytes);
 
 }  // namespace quorhost

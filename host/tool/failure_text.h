@@ -8,8 +8,8 @@
 
 namespace objseq {
 
-// The host's file error code in words: "cannot open", "cannot write", ...; codes without a name
-// give "file error".
+// The host's file error code in the words of contract::file_error: "cannot open", "cannot write",
+// ...; codes without a name give "file error on".
 std::string FileErrorWords(int32_t code);
 
 // "cannot write /x/shot_004.obj: No space left on device (file error -4)".

@@ -40,33 +40,25 @@ class DocumentsTest : public HostTest {
     return s;
   }
 
-  void* First(void* doc) { return c().Plain<void*>(Table::Document, r12() ? 5 : 8, doc); }
-  void* Next(void* o) { return c().Call<void*>(Table::Atom, 10, o); }
-  void* Down(void* o) { return c().Call<void*>(Table::Atom, 13, o); }
-  int32_t Type(void* a) { return c().Call<int32_t>(Table::Atom, 2, a); }
-  void Free(void* node) { c().Plain<void>(Table::ListElement, r12() ? 4 : 18, node); }
+  void* First(void* doc) { return c().DocumentGetFirstObject(doc); }
+  void* Next(void* o) { return c().ObjectGetNext(o); }
+  void* Down(void* o) { return c().ObjectGetDown(o); }
+  int32_t Type(void* a) { return c().AtomGetType(a); }
+  void Free(void* node) { c().ListElementRelease(node); }
 
   // GetMl as the plug-in reads it, widened to double.
   Mat4 Ml(void* o) {
     double v[12];
     if (r12()) {
-      const auto* m = c().Call<const double*>(Table::Object, 9, o);
-      std::memcpy(v, m, sizeof v);
+      std::memcpy(v, c().ObjectGetMl12(o), sizeof v);
     } else {
-      struct Matrix {
-        float f[12];
-      };
-      Matrix m = c().Plain<Matrix>(Table::Object, 16, o);  // returned through the hidden pointer
+      hostabi::Client::Matrix115 m = c().ObjectGetMl115(o);
       for (int i = 0; i < 12; ++i) v[i] = m.f[i];
     }
     return {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}, {v[9], v[10], v[11]}};
   }
-  int32_t TagCount(void* o, int32_t tag) {
-    return c().Plain<int32_t>(Table::Object, r12() ? 39 : 32, o, tag);
-  }
-  const void* TagData(void* o, int32_t tag) {
-    return c().Plain<const void*>(Table::Object, r12() ? 156 : 166, o, tag, int32_t{0});
-  }
+  int32_t TagCount(void* o, int32_t tag) { return c().ObjectGetTagDataCount(o, tag); }
+  const void* TagData(void* o, int32_t tag) { return c().ObjectGetTagDataR(o, tag, 0); }
   Vec3 Point(void* o, int i) {
     const void* data = TagData(o, 5600);
     if (r12()) return static_cast<const Vec3*>(data)[i];
@@ -84,36 +76,30 @@ class DocumentsTest : public HostTest {
     }
   };
   bool GetParam(void* doc, int32_t id, Data& value) {
-    Id desc(*this, id);
-    return c().Call<int32_t>(Table::Atom, 7, doc, static_cast<const void*>(desc.storage),
-                             static_cast<void*>(value.d), int32_t{0}) != 0;
+    Id desc(c(), id);
+    return c().AtomGetParameter(doc, desc.storage, value.d, 0) != 0;
   }
   bool SetTime(void* doc, int32_t id, double num, double den) {
     Data value;
     if (r12()) {
       double t[2] = {num, den};
-      c().Plain<void>(Table::Data, 11, static_cast<void*>(value.d), static_cast<const void*>(t));
+      c().DataSetTime(value.d, t);
     } else {
       float t[2] = {static_cast<float>(num), static_cast<float>(den)};
-      c().Plain<void>(Table::Data, 11, static_cast<void*>(value.d), static_cast<const void*>(t));
+      c().DataSetTime(value.d, t);
     }
-    Id desc(*this, id);
-    bool ok = c().Call<int32_t>(Table::Atom, 8, doc, static_cast<const void*>(desc.storage),
-                                static_cast<const void*>(value.d), int32_t{8}) != 0;
-    c().Plain<void>(Table::Data, 0, static_cast<void*>(value.d));
+    Id desc(c(), id);
+    bool ok = c().AtomSetParameter(doc, desc.storage, value.d, 8) != 0;
+    c().DataRelease(value.d);
     return ok;
   }
   std::pair<double, double> TimeOf(Data& value) {
-    const void* t = c().Plain<const void*>(Table::Data, 20, static_cast<const void*>(value.d));
+    const void* t = c().DataGetTime(value.d);
     if (r12()) return {static_cast<const double*>(t)[0], static_cast<const double*>(t)[1]};
     return {static_cast<const float*>(t)[0], static_cast<const float*>(t)[1]};
   }
   int32_t Execute(void* doc, int32_t animation = 1) {
-    if (r12())
-      return c().Call<int32_t>(Table::Document, 82, doc, static_cast<void*>(nullptr), animation,
-                               int32_t{1}, int32_t{1}, int32_t{0});
-    return c().Call<int32_t>(Table::Document, 100, doc, static_cast<void*>(nullptr), animation,
-                             int32_t{1}, int32_t{1});
+    return c().ExecutePasses(doc, nullptr, animation, 1, 1, 0);
   }
 };
 
@@ -156,8 +142,7 @@ TEST_P(DocumentsTest, MatricesAndPointsAreServedInTheGenerationsPrecision) {
   EXPECT_EQ(TagData(group, 5600), nullptr) << "only polygon objects have points";
   EXPECT_EQ(TagCount(group, 5600), 0);
   if (r12()) {
-    EXPECT_EQ(c().Call<const void*>(Table::Object, 9, group),
-              c().Call<const void*>(Table::Object, 9, group))
+    EXPECT_EQ(c().ObjectGetMl12(group), c().ObjectGetMl12(group))
         << "GetMl points at the object's own matrix";
   }
   EXPECT_EQ(host().ReadObjectTree(quad).at(0).points[3].x, Point(quad, 3).x);
@@ -182,7 +167,7 @@ TEST_P(DocumentsTest, DocumentParameters) {
   Data value;
   ASSERT_TRUE(GetParam(doc, 1001, value));
   EXPECT_EQ(value.type(), 15);
-  EXPECT_EQ(c().Plain<int32_t>(Table::Data, 14, static_cast<const void*>(value.d)), 25);
+  EXPECT_EQ(c().DataGetLong(value.d), 25);
   struct Case {
     int32_t id;
     double num, den;
@@ -209,12 +194,8 @@ TEST_P(DocumentsTest, ADescIdNeverInitialisedIsRefused) {
   alignas(8) unsigned char raw[32] = {};
   std::memcpy(raw + 8, "\xe9\x03\0\0", 4);  // looks like id 1001, but no init
   Data value;
-  EXPECT_EQ(c().Call<int32_t>(Table::Atom, 7, doc, static_cast<const void*>(raw),
-                              static_cast<void*>(value.d), int32_t{0}),
-            0);
-  EXPECT_EQ(c().Call<int32_t>(Table::Atom, 8, doc, static_cast<const void*>(raw),
-                              static_cast<const void*>(value.d), int32_t{0}),
-            0);
+  EXPECT_EQ(c().AtomGetParameter(doc, raw, value.d, 0), 0);
+  EXPECT_EQ(c().AtomSetParameter(doc, raw, value.d, 0), 0);
   host().FreeDocument(doc);
 }
 
@@ -250,10 +231,9 @@ TEST_P(DocumentsTest, CopyToCopiesEverythingIncludingTheEvaluatedState) {
   Document* doc = host().BuildDocument(s);
   ASSERT_TRUE(SetTime(doc, 1000, 25, 25));
   Execute(doc);
-  void* copy = c().Plain<void*>(Table::Document, r12() ? 1 : 3);
+  void* copy = c().DocumentAlloc();
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(c().Call<int32_t>(Table::Atom, 1, doc, copy, int32_t{0}, static_cast<void*>(nullptr)),
-            1);
+  EXPECT_EQ(c().AtomCopyTo(doc, copy, 0, nullptr), 1);
   auto a = host().ReadDocument(doc), b = host().ReadDocument(copy);
   ASSERT_EQ(b.objects.size(), 3u);
   EXPECT_EQ(b.fps, 25);
@@ -270,15 +250,14 @@ TEST_P(DocumentsTest, CopyToCopiesEverythingIncludingTheEvaluatedState) {
   EXPECT_EQ(Point(Down(First(copy)), 0).y, 0.0);
   EXPECT_EQ(Point(Down(First(doc)), 0).y, 1.0);
   host().faults().Arm(FaultKind::Copy, 1);
-  EXPECT_EQ(c().Call<int32_t>(Table::Atom, 1, doc, copy, int32_t{0}, static_cast<void*>(nullptr)),
-            0);
+  EXPECT_EQ(c().AtomCopyTo(doc, copy, 0, nullptr), 0);
   Free(copy);
   Free(doc);
 }
 
 TEST_P(DocumentsTest, DocumentAllocationFault) {
   host().faults().Arm(FaultKind::DocumentAllocation, 1);
-  EXPECT_EQ(c().Plain<void*>(Table::Document, r12() ? 1 : 3), nullptr);
+  EXPECT_EQ(c().DocumentAlloc(), nullptr);
 }
 
 TEST_P(DocumentsTest, ReleasingAnObjectUnlinksItWithItsChildren) {
@@ -314,26 +293,22 @@ TEST_P(DocumentsTest, AMillionNestedObjectsWithoutRecursion) {
   Document* doc = host().BuildDocument(s);
   ASSERT_NE(doc, nullptr);
   s.objects.clear();
-  void* copy = c().Plain<void*>(Table::Document, r12() ? 1 : 3);
-  ASSERT_EQ(c().Call<int32_t>(Table::Atom, 1, doc, copy, int32_t{0}, static_cast<void*>(nullptr)),
-            1);
+  void* copy = c().DocumentAlloc();
+  ASSERT_EQ(c().AtomCopyTo(doc, copy, 0, nullptr), 1);
   Free(doc);
   // Convert the copy's whole chain with command 245.
   alignas(8) unsigned char bc[16] = {};
-  r12() ? c().Call<void>(Table::Container, 5, bc, int32_t{-1}, static_cast<void*>(nullptr))
-        : c().Plain<void>(Table::Container, 37, static_cast<void*>(bc), int32_t{-1});
+  c().ContainerInit(bc);
   alignas(8) unsigned char record[64] = {};
   void* top = First(copy);
   std::memcpy(record, &copy, 8);
   std::memcpy(record + 8, &top, 8);
   void* settings = bc;
   std::memcpy(record + 16, &settings, 8);
-  ASSERT_EQ(c().Plain<int32_t>(Table::General, r12() ? 80 : 100, int32_t{245},
-                               static_cast<void*>(record)),
-            1);
+  ASSERT_EQ(c().SendModelingCommand(245, record), 1);
   void* array;
   std::memcpy(&array, record + (r12() ? 40 : 56), 8);
-  void* converted = c().Call<void*>(Table::Atom, r12() ? 37 : 38, array, int32_t{0});
+  void* converted = c().AtomArrayGetIndex(array, 0);
   ASSERT_NE(converted, nullptr);
   void* deepest = converted;
   int depth = 1;
@@ -343,11 +318,10 @@ TEST_P(DocumentsTest, AMillionNestedObjectsWithoutRecursion) {
   }
   EXPECT_EQ(depth, kDepth);
   EXPECT_EQ(Type(deepest), 5100) << "the cube at the bottom became a polygon object";
-  c().Plain<void>(Table::Atom, r12() ? 35 : 36, &array);
+  c().AtomArrayFree(&array);
   Free(converted);
   Free(copy);
-  r12() ? c().Call<void>(Table::Container, 7, bc)
-        : c().Plain<void>(Table::Container, 4, static_cast<void*>(bc));
+  c().ContainerRelease(bc);
 }
 
 HOST_TEST_P(DocumentsTest);

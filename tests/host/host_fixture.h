@@ -66,31 +66,16 @@ class HostTest : public testing::TestWithParam<Generation> {
     std::string path() const { return quorhost::ReadFilename(f); }
   };
 
-  // The description library record (registry 1000467, type 17), or null.
-  const unsigned char* Library() {
-    void* entry = c().Plain<void*>(Table::General, r12() ? 58 : 75, int32_t{1000467}, int32_t{17});
-    if (!entry) return nullptr;
-    int32_t a = 0, b = 0;
-    void* data = nullptr;
-    if (!c().Plain<int32_t>(Table::General, r12() ? 62 : 81, entry, &a, &b, &data)) return nullptr;
-    return static_cast<const unsigned char*>(data);
-  }
-  template <class R, class... A>
-  R LibraryCall(int entry, A... args) {
-    void* fn;
-    std::memcpy(&fn, Library() + 8 + 8 * entry, sizeof fn);
-    return reinterpret_cast<R (*)(A...)>(fn)(args...);
-  }
   // A DescID of one level, through the description library.
   struct Id {
-    HostTest& t;
+    const hostabi::Client& c;
     alignas(8) unsigned char storage[32] = {};
-    Id(HostTest& test, int32_t id) : t(test) {
-      t.LibraryCall<void>(21, static_cast<void*>(storage));
+    Id(const hostabi::Client& client, int32_t id) : c(client) {
+      c.DescIdInit(storage);
       int32_t level[3] = {id, 0, 0};
-      t.LibraryCall<void>(23, static_cast<void*>(storage), static_cast<const void*>(level));
+      c.DescIdSetLevel(storage, level);
     }
-    ~Id() { t.LibraryCall<void>(22, static_cast<void*>(storage)); }
+    ~Id() { c.DescIdRelease(storage); }
   };
 
   std::unique_ptr<quorhost::Host> host_;

@@ -11,10 +11,9 @@ using quorhost::FaultKind;
 class MemoryTest : public HostTest {
  protected:
   void* Alloc(int64_t size, bool clear, int32_t line, const char* file) {
-    int pos = clear ? (r12() ? 63 : 82) : (r12() ? 106 : 126);
-    return c().Plain<void*>(Table::General, pos, size, line, file);
+    return clear ? c().AllocateCleared(size, line, file) : c().Allocate(size, line, file);
   }
-  void Release(void* block) { c().Plain<void>(Table::General, r12() ? 0 : 1, block); }
+  void Release(void* block) { c().ReleaseMemory(block); }
 };
 
 TEST_P(MemoryTest, ClearedBlocksAreZeroAndCounted) {

@@ -48,27 +48,12 @@ class ModelingTest : public HostTest {
     HostTest::TearDown();
   }
 
-  void ContainerInit() {
-    if (r12())
-      c().Call<void>(Table::Container, 5, bc_, int32_t{-1}, static_cast<void*>(nullptr));
-    else
-      c().Plain<void>(Table::Container, 37, static_cast<void*>(bc_), int32_t{-1});
-  }
-  void ContainerRelease() {
-    if (r12())
-      c().Call<void>(Table::Container, 7, bc_);
-    else
-      c().Plain<void>(Table::Container, 4, static_cast<void*>(bc_));
-  }
-  void SetBool(int32_t id, int32_t value) {
-    if (r12())
-      c().Call<void>(Table::Container, 12, bc_, id, value);
-    else
-      c().Plain<void>(Table::Container, 9, static_cast<void*>(bc_), id, value);
-  }
+  void ContainerInit() { c().ContainerInit(bc_); }
+  void ContainerRelease() { c().ContainerRelease(bc_); }
+  void SetBool(int32_t id, int32_t value) { c().ContainerSetBool(bc_, id, value); }
 
-  void* First(void* doc) { return c().Plain<void*>(Table::Document, r12() ? 5 : 8, doc); }
-  void* Next(void* o) { return c().Call<void*>(Table::Atom, 10, o); }
+  void* First(void* doc) { return c().DocumentGetFirstObject(doc); }
+  void* Next(void* o) { return c().ObjectGetNext(o); }
 
   // Runs command 245 on `op` with a record laid out for the generation; answers the result
   // and leaves the record's array in `array`.
@@ -83,16 +68,13 @@ class ModelingTest : public HostTest {
       int32_t one = 1;
       std::memcpy(record + 40, &one, 4);  // host field
     }
-    int32_t ok = c().Plain<int32_t>(Table::General, r12() ? 80 : 100, int32_t{245},
-                                    static_cast<void*>(record));
+    int32_t ok = c().SendModelingCommand(245, record);
     std::memcpy(&array, record + (r12() ? 40 : 56), 8);
     return ok;
   }
-  void* GetIndex(void* array, int32_t i) {
-    return c().Call<void*>(Table::Atom, r12() ? 37 : 38, array, i);
-  }
-  void FreeArray(void*& array) { c().Plain<void>(Table::Atom, r12() ? 35 : 36, &array); }
-  void Free(void* node) { c().Plain<void>(Table::ListElement, r12() ? 4 : 18, node); }
+  void* GetIndex(void* array, int32_t i) { return c().AtomArrayGetIndex(array, i); }
+  void FreeArray(void*& array) { c().AtomArrayFree(&array); }
+  void Free(void* node) { c().ListElementRelease(node); }
 
   SceneObject cube_;
   Document* doc_ = nullptr;
@@ -136,7 +118,7 @@ TEST_P(ModelingTest, ConvertsTheObjectAndItsChildrenAsLastEvaluated) {
   EXPECT_EQ(call.settings.at(2141), 1);
 
   // Replace the original by its conversion, as the polygonized copy does.
-  c().Call<void>(Table::Atom, 15, converted, group);
+  c().NodeInsertBefore(converted, group);
   FreeArray(array);
   EXPECT_EQ(array, nullptr);
   Free(group);
@@ -168,21 +150,15 @@ TEST_P(ModelingTest, TheConversionIsOfTheLastEvaluatedStateAndIsFrozen) {
   s.objects.push_back(p);
   host().FreeDocument(doc_);
   doc_ = host().BuildDocument(s);  // current time 3 s
-  if (r12())
-    c().Call<int32_t>(Table::Document, 82, doc_, static_cast<void*>(nullptr), 1, 1, 1, 0);
-  else
-    c().Call<int32_t>(Table::Document, 100, doc_, static_cast<void*>(nullptr), 1, 1, 1);
+  c().ExecutePasses(doc_, nullptr, 1, 1, 1, 0);
   void* array = nullptr;
   ASSERT_EQ(Command(First(doc_), array), 1);
   void* converted = GetIndex(array, 0);
   FreeArray(array);
   EXPECT_EQ(host().ReadObjectTree(converted).at(0).matrix.t.y, 3.0);
   // Inserted into an evaluated document, it does not move again.
-  c().Call<void>(Table::Atom, 15, converted, First(doc_));
-  if (r12())
-    c().Call<int32_t>(Table::Document, 82, doc_, static_cast<void*>(nullptr), 1, 1, 1, 0);
-  else
-    c().Call<int32_t>(Table::Document, 100, doc_, static_cast<void*>(nullptr), 1, 1, 1);
+  c().NodeInsertBefore(converted, First(doc_));
+  c().ExecutePasses(doc_, nullptr, 1, 1, 1, 0);
   auto view = host().ReadDocument(doc_);
   ASSERT_EQ(view.objects.size(), 2u);
   EXPECT_EQ(view.objects[0].matrix.t.y, 3.0);
@@ -220,9 +196,7 @@ TEST_P(ModelingTest, AnObjectOfAnotherDocumentIsRefused) {
   void* op = First(doc_);
   std::memcpy(record, &doc, 8);
   std::memcpy(record + 8, &op, 8);
-  EXPECT_EQ(c().Plain<int32_t>(Table::General, r12() ? 80 : 100, int32_t{245},
-                               static_cast<void*>(record)),
-            0);
+  EXPECT_EQ(c().SendModelingCommand(245, record), 0);
   std::memcpy(&array, record + (r12() ? 40 : 56), 8);
   EXPECT_EQ(array, nullptr);
   host().FreeDocument(other);
@@ -233,7 +207,7 @@ TEST_P(ModelingTest, AnObjectOfAnotherDocumentIsRefused) {
 TEST_P(ModelingTest, InsertBeforeRefusesAnObjectAlreadyInATree) {
   void* group = First(doc_);
   void* floor = Next(group);
-  c().Call<void>(Table::Atom, 15, floor, group);
+  c().NodeInsertBefore(floor, group);
   EXPECT_EQ(First(doc_), group) << "nothing moved";
   EXPECT_EQ(host().books().faults.size(), 1u);
   host().AcknowledgeFailures();

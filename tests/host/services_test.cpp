@@ -29,31 +29,26 @@ TEST_P(ServicesTest, DescriptionLibraryModes) {
     options.description_library = k.mode;
     options.description_size = k.size;
     Start(options);
-    const unsigned char* record = Library();
+    const unsigned char* record = c().DescriptionLibrary();
     ASSERT_EQ(record != nullptr, k.present);
     if (!record) continue;
     int32_t size;
     std::memcpy(&size, record + 4, 4);
     EXPECT_EQ(size, k.expected_size);
     // The storage holds every entry whatever the size field says.
-    Id id(*this, 1001);
+    Id id(c(), 1001);
     int32_t stored;
     std::memcpy(&stored, id.storage + 8, 4);
     EXPECT_EQ(stored, 1001);
   }
-  EXPECT_EQ(c().Plain<void*>(Table::General, r12() ? 58 : 75, int32_t{1000467}, int32_t{5}),
-            nullptr);
+  EXPECT_EQ(c().RegistryFind(1000467, 5), nullptr);
 }
 
 TEST_P(ServicesTest, DescriptionRegisterIsRecordedWithAConfigurableAnswer) {
   Str name(c(), "Oquorvan");
-  EXPECT_EQ(LibraryCall<int32_t>(0, int32_t{77}, static_cast<const void*>(name.s),
-                                 static_cast<void*>(nullptr)),
-            1);
+  EXPECT_EQ(c().DescriptionRegister(77, name.s, nullptr), 1);
   host().set_description_register_answer(false);
-  EXPECT_EQ(LibraryCall<int32_t>(0, int32_t{78}, static_cast<const void*>(name.s),
-                                 static_cast<void*>(nullptr)),
-            0);
+  EXPECT_EQ(c().DescriptionRegister(78, name.s, nullptr), 0);
   ASSERT_EQ(host().description_calls().size(), 2u);
   EXPECT_EQ(host().description_calls()[0].id, 77);
   EXPECT_EQ(host().description_calls()[0].name, "Oquorvan");
@@ -76,14 +71,14 @@ class ResourcesTest : public HostTest {
   }
   void* Load(const std::string& dir) {
     Name name(c(), dir);
-    return c().Plain<void*>(Table::Resource, 0, static_cast<const void*>(name.f));
+    return c().ResourceLoad(name.f);
   }
   std::string LoadString(void* res, int32_t id) {
-    const void* s = c().Plain<const void*>(Table::Resource, r12() ? 3 : 4, res, id);
+    const void* s = c().ResourceLoadString(res, id);
     EXPECT_NE(s, nullptr);
     return quorhost::ReadString(s);
   }
-  void Release(void* res) { c().Plain<void>(Table::Resource, 1, res); }
+  void Release(void* res) { c().ResourceRelease(res); }
   fs::path dir_;
 };
 
@@ -96,8 +91,7 @@ TEST_P(ResourcesTest, LoadStringsReloadAndRelease) {
   EXPECT_EQ(LoadString(res, 5), "") << "unknown ids answer the empty string";
   std::ofstream(dir_ / "res/strings_us/c4d_strings.str") << "1000 \"changed\"\n";
   Name dir(c(), dir_.string());
-  EXPECT_EQ(
-      c().Plain<int32_t>(Table::Resource, r12() ? 6 : 7, res, static_cast<const void*>(dir.f)), 1);
+  EXPECT_EQ(c().ResourceReload(res, dir.f), 1);
   EXPECT_EQ(LoadString(res, 1000), "changed");
   Release(res);
   EXPECT_EQ(host().books().live_resources, 0);
@@ -114,7 +108,7 @@ TEST_P(ResourcesTest, MissingFolderOrInjectedFaultGivesNull) {
 }
 
 TEST_P(ResourcesTest, TheGlobalResourceIsNotCountedAndNotReleasable) {
-  void* global = c().Plain<void*>(Table::Resource, r12() ? 2 : 3);
+  void* global = c().ResourceGlobal();
   ASSERT_NE(global, nullptr);
   EXPECT_EQ(host().books().live_resources, 0);
   EXPECT_EQ(LoadString(global, 1), "");
@@ -124,8 +118,8 @@ TEST_P(ResourcesTest, TheGlobalResourceIsNotCountedAndNotReleasable) {
 }
 
 TEST_P(ServicesTest, StatusBarAndDebugBreaksAreRecordedInOrder) {
-  for (int32_t v : {0, 33, 66}) c().Plain<void>(Table::General, r12() ? 27 : 31, v);
-  c().Plain<void>(Table::General, r12() ? 76 : 96, int32_t{44}, "/src/c4d_basetime.cpp");
+  for (int32_t v : {0, 33, 66}) c().StatusSetBar(v);
+  c().DebugBreak(44, "/src/c4d_basetime.cpp");
   EXPECT_EQ(host().status_values(), (std::vector<int32_t>{0, 33, 66}));
   ASSERT_EQ(host().debug_breaks().size(), 1u);
   EXPECT_EQ(host().debug_breaks()[0].line, 44);
@@ -177,7 +171,7 @@ TEST_P(ServicesTest, RegistrationAnswersAsConfiguredOrFaulted) {
 
 TEST_P(ServicesTest, JournalKeepsCallsInOrderAndCanBeCleared) {
   host().journal().Enable(true);
-  c().Plain<void>(Table::General, r12() ? 27 : 31, int32_t{10});
+  c().StatusSetBar(10);
   { Str s(c(), "abc"); }
   EXPECT_EQ(host().journal().Ops(), (std::vector<std::string>{"StatusSetBar", "String.Init",
                                                               "String.SetText", "String.Release"}));

@@ -59,8 +59,7 @@ TEST_P(StringsTest, R12InsertTakesARangeOfTheOtherString) {
   if (!r12()) GTEST_SKIP() << "R11_5 Insert has no range";
   Str s(c(), "[]");
   Str o(c(), "abcdef");
-  c().Call<void>(Table::String, 19, s.s, int32_t{1}, static_cast<const void*>(o.s), int32_t{1},
-                 int32_t{3});
+  c().StringInsertRange(s.s, 1, o.s, 1, 3);
   EXPECT_EQ(s.text(), "[bc]");
 }
 
@@ -68,9 +67,9 @@ TEST_P(StringsTest, R11_5CopyToAndFreeString) {
   if (r12()) GTEST_SKIP() << "R12 has no CopyTo/FreeString entries";
   Str from(c(), "text");
   Str to(c(), "old");
-  c().Plain<void>(Table::String, 28, static_cast<const void*>(from.s), static_cast<void*>(to.s));
+  c().StringCopyTo(from.s, to.s);
   EXPECT_EQ(to.text(), "text");
-  c().Plain<void>(Table::String, 4, static_cast<void*>(nullptr));  // null accepted
+  c().FreeString(nullptr);  // null accepted
   EXPECT_TRUE(host().books().stray_releases.empty());
 }
 
@@ -117,32 +116,32 @@ TEST_P(StringsTest, ClearSuffixRemovesOnlyTheLastNamesSuffix) {
 std::string GetStringOf(const hostabi::Client& c, const void* f) {
   if (c.r12()) {
     alignas(8) unsigned char result[16] = {};
-    void* back = c.Plain<void*>(Table::Filename, 6, static_cast<void*>(result), f);
+    void* back = c.FilenameGetString12(result, f);
     EXPECT_EQ(back, static_cast<void*>(result));
     std::string text = quorhost::ReadString(result);
     c.StringRelease(result);
     return text;
   }
-  void* s = c.Plain<void*>(Table::Filename, 6, f);
+  void* s = c.FilenameGetString115(f);
   EXPECT_NE(s, nullptr);
   std::string text = quorhost::ReadString(s);
-  c.Plain<void>(Table::String, 4, s);  // FreeString
+  c.FreeString(s);
   return text;
 }
 
 std::string GetDirectoryOf(const hostabi::Client& c, const void* f) {
   if (c.r12()) {
     alignas(8) unsigned char result[32] = {};
-    void* back = c.Plain<void*>(Table::Filename, 8, static_cast<void*>(result), f);
+    void* back = c.FilenameGetDirectory12(result, f);
     EXPECT_EQ(back, static_cast<void*>(result));
     std::string path = quorhost::ReadFilename(result);
     c.FilenameRelease(result);
     return path;
   }
-  void* d = c.Plain<void*>(Table::Filename, 8, f);
+  void* d = c.FilenameGetDirectory115(f);
   EXPECT_NE(d, nullptr);
   std::string path = quorhost::ReadFilename(d);
-  c.Plain<void>(Table::Filename, 3, d);  // FreeFilename
+  c.FreeFilename(d);
   return path;
 }
 
@@ -181,9 +180,9 @@ TEST_P(StringsTest, ValuesNotReleasedShowInTheBooks) {
 TEST_P(StringsTest, R12FilenameNeedsItsEmbeddedStringFirst) {
   if (!r12()) GTEST_SKIP() << "R11_5 file names have no embedded String";
   alignas(8) unsigned char f[32] = {};
-  c().Plain<void>(Table::Filename, 17, static_cast<void*>(f));  // embedded String not initialised
+  c().FilenameEntryInit(f);  // embedded String not initialised
   EXPECT_EQ(host().books().faults.size(), 1u);
-  c().Plain<void>(Table::Filename, 18, static_cast<void*>(f));
+  c().FilenameEntryRelease(f);
   host().AcknowledgeFailures();
 }
 

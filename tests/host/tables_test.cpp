@@ -57,6 +57,11 @@ TEST_P(TablesDeathTest, UnservedPositionsStopTheProcessNamingTableAndPosition) {
   EXPECT_DEATH(reinterpret_cast<void (*)()>(
                    reinterpret_cast<void**>(reinterpret_cast<void**>(host().root_table())[2])[5])(),
                "quorhost: unserved entry root-slot-2 5");
+  // So are the description library's unserved entries.
+  void* entry1;
+  std::memcpy(&entry1, c().DescriptionLibrary() + 8 + 8 * 1, sizeof entry1);
+  EXPECT_DEATH(reinterpret_cast<void (*)()>(entry1)(),
+               "quorhost: unserved entry description-library 1");
 }
 
 HOST_TEST_P(TablesTest);

@@ -13,7 +13,7 @@ struct LeakedBlock {
   int64_t size = 0;
 };
 
-// A failed file operation: the path, the host error code (-1 open, -2 close, -4 write), the
+// A failed file operation: the path, the host's file error code (contract::file_error), the
 // operating system's errno (0 for an injected fault) and its text.
 struct FileFailure {
   std::string path;

@@ -11,28 +11,27 @@
 #include <vector>
 
 #include "quorhost/books.h"
+#include "quorhost/contract.h"
 #include "quorhost/faults.h"
 #include "quorhost/journal.h"
 #include "quorhost/scene.h"
 
 namespace quorhost {
 
-enum class Generation { R12, R11_5 };
-
-// What GeRegistryFind(1000467, 17) finds: a record of full size, a record whose size field
-// holds `description_size` (its storage still holds every entry), or nothing.
+// What GeRegistryFind finds of the description library: a record of full size, a record whose
+// size field holds `description_size` (its storage still holds every entry), or nothing.
 enum class DescriptionLibraryMode { Full, Sized, Absent };
 
 struct HostOptions {
   Generation generation = Generation::R12;
-  int32_t api_version = 0;  // root slot 0; 0 means the generation's own, 12000 or 11500
+  int32_t api_version = 0;  // root slot 0; 0 means the generation's own (contract::kApiVersion)
   DescriptionLibraryMode description_library = DescriptionLibraryMode::Full;
   int32_t description_size = 0;             // the size field in mode Sized
   bool registration_answer = true;          // GeRegisterPlugin's answer
   bool description_register_answer = true;  // Description_Register's answer
-  // The error state an injected open failure (FaultKind::Open) leaves: -1, or 0 for a host that
-  // reports the failure by the open's result alone.
-  int32_t injected_open_error = -1;
+  // The error state an injected open failure (FaultKind::Open) leaves: the open error, or 0 for a
+  // host that reports the failure by the open's result alone.
+  int32_t injected_open_error = contract::file_error::kOpen;
   // Every block of the memory entries begins right after a page no one may read: a release that
   // reads the word before a host block stops the process.
   bool guard_page_before_blocks = false;
@@ -44,7 +43,7 @@ struct Document;
 // One object as the plug-in sees it: the matrix and points exactly as served (in an R11_5
 // session, the float values widened back to double).
 struct ObjectView {
-  int32_t type = 0;  // 5100 polygon, 5140 null, 5159 cube, 5160 sphere, 5168 plane
+  int32_t type = 0;  // contract::type
   std::string name;
   int32_t parent = -1;  // index into the same list, -1 at the top level
   Mat4 matrix;
@@ -64,16 +63,12 @@ struct Registration {
   std::string name;
   int32_t size = 0;             // the record size passed
   std::vector<uint8_t> record;  // the record's bytes (`size` of them)
-  bool has_suffix = false;      // cell 32 held a String
+  bool has_suffix = false;      // the suffix cell held a String
   std::string suffix;
   bool accepted = false;  // the host's answer
 
-  // A cell is as wide as a member pointer: two words in the Itanium ABI, one in the MSVC ABI.
-#if defined(_WIN32)
-  static constexpr int kCellBytes = sizeof(void*);
-#else
-  static constexpr int kCellBytes = 2 * sizeof(void*);
-#endif
+  // A cell is as wide as a member pointer on this platform (the host's ABI seam tells).
+  static const int kCellBytes;
   // The pointer-sized word `word` of record cell `cell` (zero beyond the record).
   uint64_t Word(int cell, int word = 0) const;
 };

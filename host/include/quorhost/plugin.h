@@ -41,13 +41,14 @@ class Plugin {
 
   // c4d_main as it is.
   int32_t Main(int32_t action, void* p1 = nullptr, void* p2 = nullptr, void* p3 = nullptr);
-  // Action 4: 5 means R12, 3 means R11_5; anything else nullopt. Needs no Host.
+  // The generation query: the generation the plug-in answers (contract::kGenerationAnswer);
+  // nullopt for any other answer. Needs no Host.
   std::optional<Generation> QueryGeneration();
-  // Action 1 with the current Host's root table and a host Filename holding path().
+  // Start-up, with the current Host's root table and a host Filename holding path().
   int32_t StartUp();
-  int32_t Start() { return Main(2); }
-  int32_t End() { return Main(3); }
-  // Action 6: the message id travels in p1.
+  int32_t Start() { return Main(contract::action::kStart); }
+  int32_t End() { return Main(contract::action::kEnd); }
+  // A message: its id travels in p1.
   int32_t Message(int32_t id, void* data = nullptr);
 
  private:
@@ -57,12 +58,12 @@ class Plugin {
   void* entry_ = nullptr;
 };
 
-// Calls the record's destructor hook (cell 5) on `object`, as the host does when it discards a
+// Calls the record's destructor hook on `object`, as the host does when it discards a
 // node; `object` may be null, which the plug-in must ignore.
 void CallDestructorHook(const Registration& registration, void* object);
 
 // One node of a registered scene saver: the plug-in object made by the record's allocation
-// hook (cell 4), deleted through its destructor hook (cell 5) on destruction. Needs the
+// hook, deleted through its destructor hook on destruction. Needs the
 // current Host and the plug-in still loaded for its whole life.
 class SaverNode {
  public:
@@ -77,11 +78,11 @@ class SaverNode {
   // The host node handed to the plug-in's callbacks (BaseSceneSaver*).
   void* node() const { return node_; }
 
-  // The save callback (cell 33): Save(node, name, doc, filter) with virtual dispatch.
+  // The save callback: Save(node, name, doc, filter) with virtual dispatch.
   // `filename` is a Filename in plug-in storage (PluginFilename::get()).
   int32_t Save(const void* filename, Document* doc, int32_t filter_flags);
 
-  // Calls every node callback (cells 6..) once with harmless arguments and returns each
+  // Calls every node callback once with harmless arguments and returns each
   // result in record order (void callbacks report 0, GetDocument the pointer's value).
   struct CallbackResult {
     std::string name;

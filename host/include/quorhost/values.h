@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "quorhost/contract.h"
+
 namespace quorhost {
 
-// A String value initialised by the host (16 bytes of storage). Needs a live Host; must be
-// destroyed before it.
+// A String value initialised by the host. Needs a live Host; must be destroyed before it.
 class PluginString {
  public:
   explicit PluginString(std::string_view text = {});
@@ -21,11 +22,11 @@ class PluginString {
   std::string text() const;
 
  private:
-  alignas(8) unsigned char storage_[16];
+  alignas(8) unsigned char storage_[contract::value::kStringBytes];
 };
 
-// A Filename value (32 bytes in R12 with its embedded String, 16 in R11_5). Needs a live Host;
-// must be destroyed before it.
+// A Filename value (with its embedded String in R12). Needs a live Host; must be destroyed
+// before it.
 class PluginFilename {
  public:
   explicit PluginFilename(std::string_view path = {});
@@ -38,7 +39,8 @@ class PluginFilename {
   std::string path() const;
 
  private:
-  alignas(8) unsigned char storage_[32];
+  // Room for either generation's Filename.
+  alignas(8) unsigned char storage_[contract::value::kFilenameBytes.r12];
 };
 
 // The text of an initialised String / the path of an initialised Filename in plug-in storage;

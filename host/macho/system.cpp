@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "macho_image.h"
+#include "macho/image.h"
 
 namespace quorhost::macho {
 namespace {

@@ -1,6 +1,6 @@
-// The Mach-O loader (macho_image.h). Linux x86-64 only.
+// The Mach-O loader (image.h). Linux x86-64 only.
 #if defined(__linux__) && defined(__x86_64__)
-#include "macho_image.h"
+#include "macho/image.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <random>
 
-#include "macho_format.h"
+#include "macho/format.h"
 
 namespace quorhost::macho {
 namespace {

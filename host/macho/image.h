@@ -7,7 +7,7 @@
 //    load command it understands; imports from libSystem only;
 // 2. maps the segments at one free address range, each with the protection it asks for;
 // 3. applies the rebase, bind and lazy-bind opcodes of LC_DYLD_INFO(_ONLY), binding each import
-//    by name to the C library or a stand-in (macho_system.cpp); lazy pointers are bound now;
+//    by name to the C library or a stand-in (system.cpp); lazy pointers are bound now;
 // 4. runs the initialisers of __mod_init_func;
 // 5. finds exported functions through the export trie;
 // 6. at unload, runs the at-exit handlers the image registered (___cxa_atexit), last registered
@@ -77,7 +77,7 @@ class Image {
 int RegisterAtExit(void (*handler)(void*), void* argument, void* image_header);
 
 // The address a libSystem import `name` (with its leading underscore) is bound to in `image`, or
-// null when the stand-in libSystem does not provide it (macho_system.cpp).
+// null when the stand-in libSystem does not provide it (system.cpp).
 const void* SystemSymbol(std::string_view name, const Image& image);
 
 }  // namespace quorhost::macho

@@ -1,0 +1,72 @@
+// The object table (docs/host-abi.md, section 4.8): BaseObject.
+#include <cstring>
+
+#include "session.h"
+
+namespace quorhost {
+namespace {
+
+const Mat4& MatrixOf(const void* o, const char* op) {
+  static const Mat4 identity;
+  Object* obj = LiveObject(o, op);
+  return obj ? obj->matrix() : identity;
+}
+
+const void* ObjectGetMl12(const void* o) {
+  S().journal.Record("Object.GetMl", {P(o)});
+  return &MatrixOf(o, "BaseObject::GetMl");
+}
+
+// The 48-byte Matrix comes back through the hidden result pointer.
+void* ObjectGetMl115(void* result, const void* o) {
+  S().journal.Record("Object.GetMl", {P(o)});
+  const Mat4& m = MatrixOf(o, "BaseObject::GetMl");
+  const Vec3* v[4] = {&m.t, &m.x, &m.y, &m.z};
+  float f[12];
+  for (int i = 0; i < 4; ++i) {
+    f[3 * i] = static_cast<float>(v[i]->x);
+    f[3 * i + 1] = static_cast<float>(v[i]->y);
+    f[3 * i + 2] = static_cast<float>(v[i]->z);
+  }
+  std::memcpy(result, f, sizeof f);
+  return result;
+}
+
+int32_t ObjectGetTagDataCount(const void* o, int32_t tag) {
+  Object* obj = LiveObject(o, "BaseObject::GetTagDataCount");
+  int32_t count = 0;
+  if (obj && obj->kind == ObjectKind::Polygon) {
+    if (tag == contract::tag::kPoints) count = static_cast<int32_t>(obj->points().size());
+    if (tag == contract::tag::kPolygons) count = static_cast<int32_t>(obj->polygons.size());
+  }
+  S().journal.Record("Object.GetTagDataCount", {P(o), tag, count});
+  return count;
+}
+
+const void* ObjectGetTagDataR(const void* o, int32_t tag, int32_t number) {
+  // An empty tag still answers a pointer: null means "no such tag".
+  static const double empty_tag[4] = {};
+  Object* obj = LiveObject(o, "BaseObject::GetTagDataR");
+  const void* data = nullptr;
+  if (obj && obj->kind == ObjectKind::Polygon && number == 0) {
+    if (tag == contract::tag::kPoints) {
+      data = S().r12() ? static_cast<const void*>(obj->points().data()) : obj->points32.data();
+      if (obj->points().empty()) data = empty_tag;
+    } else if (tag == contract::tag::kPolygons) {
+      data = obj->polygons.empty() ? static_cast<const void*>(empty_tag) : obj->polygons.data();
+    }
+  }
+  S().journal.Record("Object.GetTagDataR", {P(o), tag, number, P(data)});
+  return data;
+}
+
+}  // namespace
+
+void FillObject(TableBuilder& t) {
+  namespace entry = contract::object;
+  t.Serve<entry::kGetMl, ObjectGetMl12, ObjectGetMl115>();
+  t.Serve<entry::kGetTagDataCount, ObjectGetTagDataCount>();
+  t.Serve<entry::kGetTagDataR, ObjectGetTagDataR>();
+}
+
+}  // namespace quorhost
