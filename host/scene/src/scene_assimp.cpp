@@ -13,9 +13,9 @@
 #include <memory>
 #include <utility>
 
+#include "quorhost/scene_assimp_rig.h"
 #include "scene_assimp_convert.h"
 #include "scene_assimp_gltf.h"
-#include "scene_assimp_rig.h"
 
 namespace quorhost {
 namespace {
