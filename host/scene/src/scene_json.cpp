@@ -1,6 +1,5 @@
-// The JSON scene format: one table of fields per kind of JSON object, in the order they are read.
-// That order decides which problem a file with several is refused for, so a new field goes where
-// its checks belong, not at the end.
+// The JSON scene format: one table of field rules per kind of JSON object. A table's order is the
+// order its fields are read in, and so decides which problem a file with several is refused for.
 #include "quorhost/scene_json.h"
 
 #include <cmath>
@@ -193,6 +192,7 @@ bool ReadKind(JsonReader& reader, const Json& node, const Where& where, ObjectKi
     if (name == text) {
       kind = value;
       known = true;
+      break;
     }
   }
   if (!known) {
