@@ -28,6 +28,22 @@ add_library(quor_host_flags INTERFACE)
 target_compile_features(quor_host_flags INTERFACE cxx_std_20)
 target_compile_options(quor_host_flags INTERFACE -Wall -Wextra -Werror)
 
+# quor_generation_entry(<entry> <suffix variable> [<value variable>]): one entry of
+# QUOR_GENERATIONS ("R12:12") as its target suffix (R12) and its value of QUOR_GENERATION (12).
+function(quor_generation_entry entry suffix_variable)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(LENGTH parts count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "QUOR_GENERATIONS: \"${entry}\" is not <suffix>:<generation>")
+  endif()
+  list(GET parts 0 suffix)
+  set(${suffix_variable} ${suffix} PARENT_SCOPE)
+  if(ARGC GREATER 2)
+    list(GET parts 1 value)
+    set(${ARGV2} ${value} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # quor_generation_define(<target> <value>): selects the host SDK generation of a target.
 function(quor_generation_define target value)
   target_compile_definitions(${target} PUBLIC QUOR_GENERATION=${value})

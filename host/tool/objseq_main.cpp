@@ -19,11 +19,17 @@
 namespace objseq {
 namespace {
 
-struct CommonOptions {
+// What the command line gives the command it names. One command is parsed, so the commands
+// share the storage of the options they have in common.
+struct Arguments {
   std::string generation = "12";
+  bool generation_given = false;  // set after parsing
   std::string plugin;
-  bool quiet = false;
   bool check_books = false;
+  bool quiet = false;
+  SceneRequest scene;       // export
+  std::string target;       // export
+  std::string dir = "out";  // demo
 };
 
 void PrintError(const std::string& line) { std::fprintf(stderr, "objseq: %s\n", line.c_str()); }
@@ -32,31 +38,17 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) std::fprintf(stderr, "objseq: warning: %s\n", w.c_str());
 }
 
-PluginChoice ChoiceFrom(const CommonOptions& options, bool generation_given) {
+PluginChoice ChoiceFrom(const Arguments& options) {
   PluginChoice choice;
   choice.generation =
       options.generation == "11.5" ? quorhost::Generation::R11_5 : quorhost::Generation::R12;
-  choice.generation_given = generation_given;
+  choice.generation_given = options.generation_given;
   choice.plugin_path = options.plugin;
   return choice;
 }
 
-void AddPluginOptions(CLI::App& command, CommonOptions& options, CLI::Option** generation) {
-  *generation = command
-                    .add_option("--generation", options.generation,
-                                "Host generation of the plug-in build to load: 12 or 11.5")
-                    ->check(CLI::IsMember({"12", "11.5"}))
-                    ->default_str("12");
-  command.add_option("--plugin", options.plugin,
-                     "Plug-in library to load instead of the built one (its generation is "
-                     "asked of the library)");
-  command.add_flag("--check-books", options.check_books,
-                   "After end and unload, fail unless the plug-in left nothing of the host's "
-                   "memory, values, files and resources and broke no host contract");
-}
-
 // With --check-books: ends and unloads the plug-in and fails unless the host's books are clean.
-int CheckBooks(const CommonOptions& options, PluginSession& session) {
+int CheckBooks(const Arguments& options, PluginSession& session) {
   if (!options.check_books) return kExitOk;
   quorhost::Books books = session.Close();
   if (books.Clean()) return kExitOk;
@@ -73,12 +65,11 @@ std::string SequenceWhere(const std::string& target) {
   return folder + "/" + path.stem().string() + "_<frame>.obj";
 }
 
-int OpenAndExport(const CommonOptions& options, const PluginChoice& choice,
-                  const quorhost::Scene& scene, const std::string& scene_name,
-                  const std::string& target) {
+int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
+                  const std::string& scene_name, const std::string& target) {
   const bool quiet = options.quiet;
   std::string error;
-  std::unique_ptr<PluginSession> session = PluginSession::Open(choice, error);
+  std::unique_ptr<PluginSession> session = PluginSession::Open(ChoiceFrom(options), error);
   if (!session) {
     PrintError(error);
     return kExitExportFailed;
@@ -104,36 +95,33 @@ int OpenAndExport(const CommonOptions& options, const PluginChoice& choice,
   return CheckBooks(options, *session);
 }
 
-int RunExportCommand(const CommonOptions& options, bool generation_given,
-                     const SceneRequest& request, const std::string& target) {
+int RunExportCommand(const Arguments& options) {
   quorhost::Scene scene;
   std::string error;
   std::vector<std::string> warnings;
-  bool loaded = LoadScene(request, scene, error, warnings);
+  bool loaded = LoadScene(options.scene, scene, error, warnings);
   PrintWarnings(warnings);
   if (!loaded) {
     PrintError(error);
     return kExitUsage;
   }
-  return OpenAndExport(options, ChoiceFrom(options, generation_given), scene, request.path, target);
+  return OpenAndExport(options, scene, options.scene.path, options.target);
 }
 
-int RunDemoCommand(const CommonOptions& options, bool generation_given, const std::string& dir) {
+int RunDemoCommand(const Arguments& options) {
   std::error_code error;
-  std::filesystem::create_directories(dir, error);
+  std::filesystem::create_directories(options.dir, error);
   if (error) {
-    PrintError("cannot create the folder " + dir + ": " + error.message());
+    PrintError("cannot create the folder " + options.dir + ": " + error.message());
     return kExitExportFailed;
   }
-  const std::string target = (std::filesystem::path(dir) / "demo.obj").string();
-  return OpenAndExport(options, ChoiceFrom(options, generation_given), quorhost::MakeDemoScene(),
-                       "demo scene", target);
+  const std::string target = (std::filesystem::path(options.dir) / "demo.obj").string();
+  return OpenAndExport(options, quorhost::MakeDemoScene(), "demo scene", target);
 }
 
-int RunInfoCommand(const CommonOptions& options, bool generation_given) {
+int RunInfoCommand(const Arguments& options) {
   std::string error;
-  std::unique_ptr<PluginSession> session =
-      PluginSession::Open(ChoiceFrom(options, generation_given), error);
+  std::unique_ptr<PluginSession> session = PluginSession::Open(ChoiceFrom(options), error);
   if (!session) {
     PrintError(error);
     return kExitExportFailed;
@@ -163,6 +151,67 @@ int RunInfoCommand(const CommonOptions& options, bool generation_given) {
   return CheckBooks(options, *session);
 }
 
+// The options, each declared once; a command takes the groups its row names.
+enum OptionGroup : unsigned {
+  kPluginChoice = 1 << 0,  // --generation, --plugin, --check-books
+  kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps
+  kFolder = 1 << 2,        // DIR
+  kQuiet = 1 << 3,         // -q, --quiet
+};
+constexpr const char* kGenerationOption = "--generation";
+
+void AddOptions(CLI::App& command, unsigned groups, Arguments& arguments) {
+  if (groups & kPluginChoice) {
+    command
+        .add_option(kGenerationOption, arguments.generation,
+                    "Host generation of the plug-in build to load: 12 or 11.5")
+        ->check(CLI::IsMember({"12", "11.5"}))
+        ->default_str("12");
+    command.add_option("--plugin", arguments.plugin,
+                       "Plug-in library to load instead of the built one (its generation is "
+                       "asked of the library)");
+    command.add_flag("--check-books", arguments.check_books,
+                     "After end and unload, fail unless the plug-in left nothing of the host's "
+                     "memory, values, files and resources and broke no host contract");
+  }
+  if (groups & kSceneFile) {
+    command.add_option("SCENE", arguments.scene.path, "Scene file")->required();
+    command.add_option("OUTPUT", arguments.target, "Output file name, such as shots/shot.obj")
+        ->required();
+    command.add_option("--animation", arguments.scene.animation,
+                       "glTF/FBX/Collada: the animation to sample, by name or index "
+                       "(default: the first)");
+    command
+        .add_option("--fps", arguments.scene.fps,
+                    "glTF/FBX/Collada: frames per second to sample at (default: from the file)")
+        ->check(CLI::PositiveNumber);
+  }
+  if (groups & kFolder) {
+    command.add_option("DIR", arguments.dir, "Output folder, created when missing")
+        ->default_str("out");
+  }
+  if (groups & kQuiet) command.add_flag("-q,--quiet", arguments.quiet, "Print nothing on success");
+}
+
+// The commands, in the order --help lists them.
+struct Command {
+  const char* name;
+  const char* help;
+  unsigned options;  // OptionGroup bits
+  int (*run)(const Arguments& arguments);
+};
+
+constexpr Command kCommands[] = {
+    {"export",
+     "Export SCENE (.json, .gltf, .glb, .fbx, .dae) as OUTPUT's name without suffix plus "
+     "_<frame>.obj, one file per frame",
+     kPluginChoice | kSceneFile | kQuiet, RunExportCommand},
+    {"demo", "Export the built-in demo scene into DIR as demo_000.obj to demo_090.obj",
+     kPluginChoice | kFolder | kQuiet, RunDemoCommand},
+    {"info", "Show what the plug-in registered and how its start-up went", kPluginChoice,
+     RunInfoCommand},
+};
+
 int Main(int argc, char** argv) {
   // Like a desktop application, take the user's locale; the frame files do not depend on it.
   std::setlocale(LC_ALL, "");
@@ -174,43 +223,10 @@ int Main(int argc, char** argv) {
   // Paths may start with a slash on every system (Wine users pass /tmp/...): no /option syntax.
   app.allow_windows_style_options(false);
 
-  CommonOptions export_options;
-  SceneRequest request;
-  std::string target;
-  CLI::App* export_command = app.add_subcommand(
-      "export",
-      "Export SCENE (.json, .gltf, .glb, .fbx, .dae) as OUTPUT's name without suffix "
-      "plus _<frame>.obj, one file per frame");
-  CLI::Option* export_generation = nullptr;
-  AddPluginOptions(*export_command, export_options, &export_generation);
-  export_command->add_option("SCENE", request.path, "Scene file")->required();
-  export_command->add_option("OUTPUT", target, "Output file name, such as shots/shot.obj")
-      ->required();
-  export_command->add_option("--animation", request.animation,
-                             "glTF/FBX/Collada: the animation to sample, by name or index "
-                             "(default: the first)");
-  export_command
-      ->add_option("--fps", request.fps,
-                   "glTF/FBX/Collada: frames per second to sample at (default: from "
-                   "the file)")
-      ->check(CLI::PositiveNumber);
-  export_command->add_flag("-q,--quiet", export_options.quiet, "Print nothing on success");
-
-  CommonOptions demo_options;
-  std::string demo_dir = "out";
-  CLI::App* demo_command = app.add_subcommand(
-      "demo", "Export the built-in demo scene into DIR as demo_000.obj to demo_090.obj");
-  CLI::Option* demo_generation = nullptr;
-  AddPluginOptions(*demo_command, demo_options, &demo_generation);
-  demo_command->add_option("DIR", demo_dir, "Output folder, created when missing")
-      ->default_str("out");
-  demo_command->add_flag("-q,--quiet", demo_options.quiet, "Print nothing on success");
-
-  CommonOptions info_options;
-  CLI::App* info_command =
-      app.add_subcommand("info", "Show what the plug-in registered and how its start-up went");
-  CLI::Option* info_generation = nullptr;
-  AddPluginOptions(*info_command, info_options, &info_generation);
+  Arguments arguments;
+  for (const Command& command : kCommands) {
+    AddOptions(*app.add_subcommand(command.name, command.help), command.options, arguments);
+  }
 
   try {
     app.parse(argc, argv);
@@ -219,11 +235,14 @@ int Main(int argc, char** argv) {
     return status == 0 ? kExitOk : kExitUsage;
   }
 
-  if (export_command->parsed())
-    return RunExportCommand(export_options, export_generation->count() > 0, request, target);
-  if (demo_command->parsed())
-    return RunDemoCommand(demo_options, demo_generation->count() > 0, demo_dir);
-  return RunInfoCommand(info_options, info_generation->count() > 0);
+  for (const Command& command : kCommands) {
+    const CLI::App& parsed = *app.get_subcommand(command.name);
+    if (!parsed.parsed()) continue;
+    arguments.generation_given =
+        (command.options & kPluginChoice) != 0 && parsed.count(kGenerationOption) > 0;
+    return command.run(arguments);
+  }
+  return kExitUsage;  // not reached: the parse requires one command
 }
 
 }  // namespace

@@ -276,5 +276,49 @@ TEST(AssimpLoader, WhatTheHostDoesNotEvaluateIsReported) {
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
+// Each step of the conversion reports in turn: the node hierarchy, the animation, the meshes as
+// they are placed, and what the host leaves out of the scene.
+TEST(AssimpLoader, WarningsComeInTheOrderOfTheConversion) {
+  TempDir dir;
+  // Two nodes named "twin", a STEP sampler, a mesh whose second part is points (placed twice) and a
+  // camera. The buffer holds three points, two key times and two translations.
+  const std::string path = dir / "warnings.gltf";
+  WriteText(path, R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 1, 2, 3]}],
+    "nodes": [{"name": "twin", "mesh": 0}, {"name": "twin"}, {"name": "eye", "camera": 0},
+              {"name": "other", "mesh": 0}],
+    "cameras": [{"type": "perspective", "perspective": {"yfov": 1, "znear": 0.1}}],
+    "meshes": [{"name": "parts", "primitives": [{"attributes": {"POSITION": 0}, "mode": 4},
+                                                {"attributes": {"POSITION": 0}, "mode": 0}]}],
+    "animations": [{"name": "move",
+                    "samplers": [{"input": 1, "output": 2, "interpolation": "STEP"}],
+                    "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}],
+    "buffers": [{"byteLength": 68, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAAAAAAAgD8AAAAAAAAAAAAAAAAAAIA/AAAAAAAAAAA="}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                    {"buffer": 0, "byteOffset": 36, "byteLength": 8},
+                    {"buffer": 0, "byteOffset": 44, "byteLength": 24}],
+    "accessors": [
+      {"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+       "min": [0, 0, 0], "max": [1, 1, 0]},
+      {"bufferView": 1, "componentType": 5126, "count": 2, "type": "SCALAR", "min": [0], "max": [1]},
+      {"bufferView": 2, "componentType": 5126, "count": 2, "type": "VEC3"}]})");
+  Scene scene;
+  std::string error;
+  std::vector<std::string> warnings = {"(the caller's own)"};
+  ASSERT_TRUE(quorhost::LoadSceneAssimp(path, {}, scene, error, &warnings)) << error;
+  const std::string points = " points and lines (faces of fewer than 3 corners) are not exported";
+  const std::vector<std::string> expected = {
+      "(the caller's own)",
+      path +
+          ": node name \"twin\" is not unique; animation channels and bones use the first node "
+          "of that name",
+      path +
+          ": animation 0 \"move\": 1 samplers use STEP interpolation; the host evaluates them "
+          "as LINEAR between the key values",
+      path + ": mesh \"parts-1\" at node \"twin\": 3" + points,
+      path + ": mesh \"parts-1\" at node \"other\": 3" + points,
+      path + ": 1 cameras and 0 lights are exported as plain nulls"};
+  EXPECT_EQ(warnings, expected);
+}
+
 }  // namespace
 }  // namespace quortest

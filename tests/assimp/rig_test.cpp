@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "quorhost/scene_animation.h"
-#include "scene_assimp_rig.h"
+#include "quorhost/scene_assimp_rig.h"
 
 namespace quorhost::assimp_rig {
 namespace {

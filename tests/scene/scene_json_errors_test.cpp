@@ -143,6 +143,85 @@ INSTANTIATE_TEST_SUITE_P(
                   "scene.json: objects[0].polygons[0]: expected an array of 3 or 4 indices"}),
     [](const auto& info) { return info.param.name; });
 
+// Texts with several faults report the first one in the loader's order: unknown fields (in name
+// order), then the object's type, then fields of another kind, then each field in the order of the
+// format's tables, a parent before its children, and an object's children before its next sibling.
+std::string Objects(const std::string& objects) { return R"({"objects": [)" + objects + "]}"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstFaultWins, SceneJsonErrorTest,
+    testing::Values(
+        ErrorCase{"unknown_field_before_missing_type", Objects(R"({"nmae": "x"})"),
+                  R"(scene.json: objects[0].nmae: unknown field "nmae")"},
+        ErrorCase{"every_unknown_field_before_another_kinds_field",
+                  Objects(R"({"radius": 1, "type": "cube", "zzz": 1})"),
+                  R"(scene.json: objects[0].zzz: unknown field "zzz")"},
+        ErrorCase{"type_before_another_kinds_field", Objects(R"({"radius": 1, "type": "torus"})"),
+                  "scene.json: objects[0].type: unknown type \"torus\" (null, polygon, cube, "
+                  "plane or sphere)"},
+        ErrorCase{"another_kinds_field_before_bad_value",
+                  Objects(R"({"name": 5, "type": "cube", "radius": 1})"),
+                  "scene.json: objects[0].radius: not a field of a cube object"},
+        ErrorCase{"name_before_transform", Objects(R"({"type": "null", "position": 1, "name": 5})"),
+                  "scene.json: objects[0].name: expected a string"},
+        ErrorCase{"matrix_conflict_before_bad_position",
+                  Objects(R"({"type": "null", "position": "x", "matrix": {}})"),
+                  "scene.json: objects[0].matrix: give either \"matrix\" or "
+                  "\"position\"/\"rotation\"/\"scale\", not both"},
+        ErrorCase{"matrix_parts_in_order",
+                  Objects(R"({"type": "null", "matrix": {"z": 1, "t": 1}})"),
+                  "scene.json: objects[0].matrix.t: expected an array of 3 numbers"},
+        ErrorCase{"rotation_before_scale",
+                  Objects(R"({"type": "null", "scale": 1, "rotation": 1})"),
+                  "scene.json: objects[0].rotation: expected an array of 3 numbers"},
+        ErrorCase{"polygons_before_keys",
+                  Objects(R"({"type": "polygon", "pointKeys": 1, "keys": 1, "polygons": 1})"),
+                  "scene.json: objects[0].polygons: expected an array of polygons"},
+        ErrorCase{"keys_before_point_keys",
+                  Objects(R"({"type": "polygon", "pointKeys": 1, "keys": 1})"),
+                  "scene.json: objects[0].keys: expected an array of keys"},
+        ErrorCase{"radius_before_segments",
+                  Objects(R"({"type": "sphere", "segments": 1.5, "radius": "x"})"),
+                  "scene.json: objects[0].radius: expected a number"},
+        ErrorCase{"segments_conflict_before_bad_segments",
+                  Objects(R"({"type": "plane", "segments": "x", "widthSegments": 1})"),
+                  "scene.json: objects[0].segments: give either \"segments\" or "
+                  "\"widthSegments\"/\"heightSegments\", not both"},
+        ErrorCase{"keys_before_children", Objects(R"({"type": "null", "children": {}, "keys": 1})"),
+                  "scene.json: objects[0].keys: expected an array of keys"},
+        ErrorCase{"key_frame_before_values",
+                  Objects(R"({"type": "null", "keys": [{"position": 1, "frame": "x"}]})"),
+                  "scene.json: objects[0].keys[0].frame: expected a number"},
+        ErrorCase{"point_key_frame_before_missing_points",
+                  Objects(R"({"type": "polygon", "pointKeys": [{"frame": "x"}]})"),
+                  "scene.json: objects[0].pointKeys[0].frame: expected a number"},
+        ErrorCase{"parent_before_children",
+                  Objects(R"({"type": "null", "name": 1, "children": [{"type": "x"}]})"),
+                  "scene.json: objects[0].name: expected a string"},
+        ErrorCase{"children_before_next_sibling",
+                  Objects(R"({"type": "null", "children": [{"name": 1, "type": "null"}]},
+                             {"type": "x"})"),
+                  "scene.json: objects[0].children[0].name: expected a string"},
+        ErrorCase{"unknown_top_field_before_bad_fps", R"({"fps": "x", "zzz": 1})",
+                  R"(scene.json: zzz: unknown field "zzz")"},
+        ErrorCase{"fps_before_range", R"({"minFrame": "x", "fps": "x"})",
+                  "scene.json: fps: expected an integer in 32-bit range"},
+        ErrorCase{"range_start_before_end",
+                  R"({"maxFrame": "x", "minTime": {"num": "x", "den": 1}})",
+                  "scene.json: minTime.num: expected a number"},
+        ErrorCase{"range_before_objects", R"({"objects": [3], "maxFrame": "x"})",
+                  "scene.json: maxFrame: expected a number"},
+        // Both parts of a time are looked for before either is read.
+        ErrorCase{"time_missing_den_before_bad_num", R"({"maxTime": {"num": "x"}})",
+                  R"(scene.json: maxTime.den: missing field "den")"},
+        ErrorCase{"time_values_before_their_range", R"({"maxTime": {"den": 0, "num": "x"}})",
+                  "scene.json: maxTime.num: expected a number"},
+        // A repeated field stops the parse, before anything is converted.
+        ErrorCase{"repeated_field_before_conversion",
+                  Objects(R"({"type": "torus", "name": "a", "name": "b"})"),
+                  "scene.json: objects[0].name: repeated field"}),
+    [](const auto& info) { return info.param.name; });
+
 // Deep paths are shortened to the first and last levels.
 TEST(SceneJsonErrors, DeepPathsAreShortened) {
   std::string text = R"({"objects": [)";

@@ -13,9 +13,9 @@
 #include <memory>
 #include <utility>
 
+#include "quorhost/scene_assimp_rig.h"
 #include "scene_assimp_convert.h"
 #include "scene_assimp_gltf.h"
-#include "scene_assimp_rig.h"
 
 namespace quorhost {
 namespace {
@@ -86,9 +86,20 @@ int32_t FileFps(const aiScene& file, const aiAnimation* animation) {
   return kDefaultFps;
 }
 
-struct Loader {
+// The conversion of an imported file, with the animation chosen, into a Scene: one call, Load,
+// which runs the steps in their order. Each step's warnings follow those of the step before.
+class Loader {
+ public:
+  // `animation` may be null; `fps` is the sampling rate asked for, 0 for the file's own.
+  static Scene Load(const aiScene& file, const aiAnimation* animation, int32_t fps,
+                    const std::string& path, std::vector<std::string>& warnings);
+
+ private:
   Loader(const aiScene& f, const aiAnimation* a, std::string w)
-      : file(f), animation(a), where(std::move(w)) {}
+      : file(f),
+        animation(a),
+        where(std::move(w)),
+        morph_used(a ? a->mNumMorphMeshChannels : 0, false) {}
 
   const aiScene& file;
   const aiAnimation* animation;  // may be null
@@ -99,7 +110,7 @@ struct Loader {
   std::vector<const aiNode*> nodes;  // rig order
   std::map<std::string, int32_t> nodes_by_name;
   std::map<std::string, const aiMeshMorphAnim*> morph_by_name;
-  std::vector<bool> morph_used;
+  std::vector<bool> morph_used;  // per morph channel of the animation
 
   void Warn(std::string text) { warnings.push_back(where + ": " + std::move(text)); }
 
@@ -272,7 +283,39 @@ struct Loader {
       }
     }
   }
+
+  // Frame 0 to the animation's last frame at the scene's rate (frame 0 alone without animation).
+  void SetTimeRange(Scene& scene) {
+    double last_frame = 0;
+    if (animation) {
+      const double seconds = animation->mDuration / rig->ticks_per_second;
+      if (std::isfinite(seconds) && seconds > 0) {
+        // A duration that is a whole number of frames up to rounding ends on that frame.
+        last_frame = std::ceil(seconds * scene.fps - 1e-9);
+      } else if (!(seconds == 0)) {
+        Warn("animation " + Quoted(animation->mName) +
+             " has a duration that is negative or not finite; only frame 0 is exported");
+      }
+    }
+    scene.min_time = {0, static_cast<double>(scene.fps)};
+    scene.max_time = {last_frame, static_cast<double>(scene.fps)};
+  }
 };
+
+Scene Loader::Load(const aiScene& file, const aiAnimation* animation, int32_t fps,
+                   const std::string& path, std::vector<std::string>& warnings) {
+  Loader loader(file, animation, path);
+  loader.CollectNodes();
+  loader.AttachTracks();  // needs the nodes
+  CheckGltfInterpolation(path, loader.warnings);
+  Scene scene;
+  scene.fps = fps > 0 ? fps : FileFps(file, animation);
+  scene.objects = loader.BuildObjects();  // needs the tracks
+  loader.ReportUnused();                  // needs the objects' use of the morph channels
+  loader.SetTimeRange(scene);
+  warnings.insert(warnings.end(), loader.warnings.begin(), loader.warnings.end());
+  return scene;
+}
 
 }  // namespace
 
@@ -304,34 +347,9 @@ bool LoadSceneAssimp(const std::string& path, const AssimpOptions& options, Scen
   const aiAnimation* animation =
       selected >= 0 ? file->mAnimations[static_cast<size_t>(selected)] : nullptr;
 
-  Loader loader(*file, animation, path);
-  loader.morph_used.assign(animation ? animation->mNumMorphMeshChannels : 0, false);
-  loader.CollectNodes();
-  loader.AttachTracks();
-  CheckGltfInterpolation(path, loader.warnings);
-
-  Scene result;
-  result.fps = options.fps > 0 ? options.fps : FileFps(*file, animation);
-  result.objects = loader.BuildObjects();
-  loader.ReportUnused();
-
-  double last_frame = 0;
-  if (animation) {
-    const double seconds = animation->mDuration / loader.rig->ticks_per_second;
-    if (std::isfinite(seconds) && seconds > 0) {
-      // A duration that is a whole number of frames up to rounding ends on that frame.
-      last_frame = std::ceil(seconds * result.fps - 1e-9);
-    } else if (!(seconds == 0)) {
-      loader.Warn("animation " + Quoted(animation->mName) +
-                  " has a duration that is negative or not finite; only frame 0 is exported");
-    }
-  }
-  result.min_time = {0, static_cast<double>(result.fps)};
-  result.max_time = {last_frame, static_cast<double>(result.fps)};
-  scene = std::move(result);
-  if (warnings) {
-    warnings->insert(warnings->end(), loader.warnings.begin(), loader.warnings.end());
-  }
+  std::vector<std::string> found;
+  scene = Loader::Load(*file, animation, options.fps, path, found);
+  if (warnings) warnings->insert(warnings->end(), found.begin(), found.end());
   return true;
 }
 

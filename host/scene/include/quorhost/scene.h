@@ -55,9 +55,9 @@ struct SceneObject {
   ObjectKind kind = ObjectKind::Null;
   int32_t parent = -1;  // index into Scene::objects, or -1 for a top-level object
 
-  Mat4 matrix;                // rest local matrix
-  std::vector<Vec3> points;   // polygon objects: rest points
-  std::vector<Poly> polygons; // polygon objects: four indices each (a triangle repeats its last)
+  Mat4 matrix;                 // rest local matrix
+  std::vector<Vec3> points;    // polygon objects: rest points
+  std::vector<Poly> polygons;  // polygon objects: four indices each (a triangle repeats its last)
 
   // Generator parameters (cube, plane, sphere); see docs/scene-evaluation.md for the meshes.
   Vec3 size{200, 200, 200};  // cube edge lengths

@@ -1,6 +1,7 @@
 // The animation of an interchange scene as the host evaluates it: the node hierarchy with its key
 // tracks (an immutable "rig" shared by every animator of one scene), skinning and morph targets.
 // Times are in the file's ticks; everything here is pure and safe to call from any thread.
+// Built with the interchange loader only (QUOR_WITH_ASSIMP); the loader's tests use it directly.
 #pragma once
 
 #include <cstdint>

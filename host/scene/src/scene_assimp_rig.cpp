@@ -1,4 +1,4 @@
-#include "scene_assimp_rig.h"
+#include "quorhost/scene_assimp_rig.h"
 
 #include <algorithm>
 #include <cmath>

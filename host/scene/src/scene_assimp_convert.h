@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "quorhost/scene.h"
-#include "scene_assimp_rig.h"
+#include "quorhost/scene_assimp_rig.h"
 
 namespace quorhost::assimp_convert {
 
