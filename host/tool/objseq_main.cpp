@@ -154,7 +154,7 @@ int RunInfoCommand(const Arguments& options) {
 // The options, each declared once; a command takes the groups its row names.
 enum OptionGroup : unsigned {
   kPluginChoice = 1 << 0,  // --generation, --plugin, --check-books
-  kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps
+  kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps, --import-timeout, --import-memory
   kFolder = 1 << 2,        // DIR
   kQuiet = 1 << 3,         // -q, --quiet
 };
@@ -185,6 +185,18 @@ void AddOptions(CLI::App& command, unsigned groups, Arguments& arguments) {
         .add_option("--fps", arguments.scene.fps,
                     "glTF/FBX/Collada: frames per second to sample at (default: from the file)")
         ->check(CLI::PositiveNumber);
+    command
+        .add_option("--import-timeout", arguments.scene.import_limits.seconds,
+                    "glTF/FBX/Collada: seconds the importer may take before the file is refused")
+        ->check(CLI::PositiveNumber)
+        ->default_str(std::to_string(static_cast<int>(IsolationLimits{}.seconds)));
+    command
+        .add_option("--import-memory", arguments.scene.import_limits.memory_bytes,
+                    "glTF/FBX/Collada: memory the importer may take before the file is refused "
+                    "(bytes, or with K, M, G: 512M, 2G)")
+        ->transform(CLI::AsSizeValue(false))
+        ->check(CLI::PositiveNumber)
+        ->default_str("2G");
   }
   if (groups & kFolder) {
     command.add_option("DIR", arguments.dir, "Output folder, created when missing")
