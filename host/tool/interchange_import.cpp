@@ -26,7 +26,6 @@ std::string FailureWords(const IsolatedResult& result, const IsolationLimits& li
       return "the importer did not finish within " + Seconds(limits.seconds) +
              " s: the file is damaged or not supported (--import-timeout sets the limit)";
     case End::OutOfMemory:
-    case End::TooLong:
       return "the importer needed more than " + SizeWords(limits.memory_bytes) +
              ": the file is damaged or not supported (--import-memory sets the limit)";
     case End::Exited:

@@ -53,6 +53,17 @@ bool WriteAll(int fd, const std::string& bytes) {
                            int answer_fd, pid_t parent) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kCannotAnswerStatus);  // the parent died before the line above
+  // A fault ends the child by its signal, whatever handlers the parent (or a sanitizer) set.
+  for (int s :
+       {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGINT, SIGTERM})
+    signal(s, SIG_DFL);
+  // What the parser prints as it fails (assertion texts) is not objseq's to show: the parent
+  // reports the end in one line.
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) {
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+  }
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   // Relative to what the child already holds (libraries, and a sanitizer's reserved shadow).
@@ -111,7 +122,7 @@ IsolatedResult RunIsolated(const std::function<std::string()>& work,
 
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(limits.seconds));
-  bool timed_out = false, too_long = false;
+  bool timed_out = false, too_long = false;  // too long: more than the child could have held
   char chunk[1 << 16];
   for (;;) {
     const auto left =
@@ -139,7 +150,7 @@ IsolatedResult RunIsolated(const std::function<std::string()>& work,
   if (timed_out || too_long || !WaitUntil(pid, deadline, status)) {
     KillAndReap(pid);
     result.bytes.clear();
-    result.end = too_long ? IsolatedResult::End::TooLong : IsolatedResult::End::TimedOut;
+    result.end = too_long ? IsolatedResult::End::OutOfMemory : IsolatedResult::End::TimedOut;
     return result;
   }
   if (WIFSIGNALED(status)) {
@@ -193,7 +204,7 @@ std::string SizeWords(uint64_t bytes) {
     if (bytes >= u.size && bytes % u.size == 0)
       return std::to_string(bytes / u.size) + " " + u.unit;
   }
-  return std::to_string(bytes) + " bytes";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 }  // namespace objseq

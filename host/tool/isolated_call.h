@@ -19,8 +19,7 @@ struct IsolatedResult {
     Answered,     // exited with status 0; `bytes` holds everything it wrote
     Crashed,      // ended by a signal it did not get from us: `signal`
     TimedOut,     // still running at the time limit; killed
-    OutOfMemory,  // an allocation failed under the memory limit
-    TooLong,      // wrote more than the memory limit allows; killed
+    OutOfMemory,  // an allocation failed under the memory limit, or it wrote more than that
     Exited,       // exited with another status: `status`
     NotStarted,   // the pipe or the process could not be made: `reason`
   };
@@ -33,7 +32,8 @@ struct IsolatedResult {
 
 // Runs `work` in a forked child with `limits` and returns how it ended. The child writes what
 // `work` returns to a pipe and exits without running the parent's exit handlers or flushing its
-// streams; it dies with the caller and never leaves a core file. Call it while the process has
+// streams; its own output goes nowhere; faults end it by their signal; it dies with the caller
+// and never leaves a core file. Call it while the process has
 // one thread: the child starts from a copy of this one.
 IsolatedResult RunIsolated(const std::function<std::string()>& work, const IsolationLimits& limits);
 
