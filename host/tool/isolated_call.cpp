@@ -75,7 +75,10 @@ bool WriteAll(int fd, const std::string& bytes) {
   setrlimit(RLIMIT_AS, &address_space);
   std::set_new_handler(OutOfMemory);
   const std::string answer = work();
-  _exit(WriteAll(answer_fd, answer) ? 0 : kCannotAnswerStatus);
+  const bool sent = WriteAll(answer_fd, answer);
+  // The parent sees the end of the answer now, not after this process's memory is torn down.
+  close(answer_fd);
+  _exit(sent ? 0 : kCannotAnswerStatus);
 }
 
 // Waits for the child to end, at most until `deadline`; true when it ended (`status` set).
@@ -106,6 +109,7 @@ IsolatedResult RunIsolated(const std::function<std::string()>& work,
     result.reason = std::strerror(errno);
     return result;
   }
+  fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // fewer switches for large answers; a refusal is fine
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {

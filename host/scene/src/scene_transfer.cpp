@@ -10,7 +10,8 @@
 //   objects (count; each: name, kind, parent, matrix, points (count; x y z), polygons (count;
 //     a b c d), local node, morph flag [targets (count; points each), default weights, keys
 //     (count; time, weights each)], skin flag [mesh node, bones (count; node each), one offset
-//     matrix per bone, first (count; uint32 each), influences (count; bone, weight each)]).
+//     matrix per bone, first (count; uint32 each), influences (count; every bone, then every
+//     weight)]).
 // A matrix is its translation, then its x, y and z axes; a rotation is w, x, y, z.
 #include "quorhost/scene_transfer.h"
 
@@ -33,6 +34,24 @@ using assimp_rig::Skin;
 
 constexpr char kMagic[4] = {'Q', 'S', 'X', '1'};
 
+template <typename T>
+constexpr size_t kPackedSize = 0;
+template <>
+constexpr size_t kPackedSize<Vec3> = 3 * sizeof(double);
+template <>
+constexpr size_t kPackedSize<Poly> = 4 * sizeof(int32_t);
+template <>
+constexpr size_t kPackedSize<Mat4> = 12 * sizeof(double);
+template <>
+constexpr size_t kPackedSize<Key<Vec3>> = 4 * sizeof(double);
+template <>
+constexpr size_t kPackedSize<Key<Quat>> = 5 * sizeof(double);
+
+// Types whose values travel as the bytes they occupy in memory: no padding inside.
+template <typename T>
+constexpr bool kPacked = std::is_trivially_copyable_v<T> &&
+                         (std::is_arithmetic_v<T> || sizeof(T) == kPackedSize<T>);
+
 // ---- Writing -------------------------------------------------------------------------------
 
 class Writer {
@@ -47,6 +66,13 @@ class Writer {
     bytes.append(raw, sizeof(T));
   }
   void Count(size_t n) { Put(static_cast<uint32_t>(n)); }
+  // The count, then the values' bytes as they lie in memory (types without padding only).
+  template <typename T>
+  void Array(const std::vector<T>& values) {
+    static_assert(kPacked<T>);
+    Count(values.size());
+    bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+  }
   void Text(const std::string& s) {
     Count(s.size());
     bytes += s;
@@ -72,43 +98,28 @@ class Writer {
     Put(t.num);
     Put(t.den);
   }
-  template <typename Value>
-  void Keys(const std::vector<Key<Value>>& keys) {
-    Count(keys.size());
-    for (const auto& k : keys) {
-      Put(k.time);
-      Put(k.value);
-    }
-  }
-  void Put(const std::vector<double>& values) {
-    Count(values.size());
-    for (double v : values) Put(v);
-  }
 };
 
 void PutMorph(Writer& w, const Morph& morph) {
   w.Count(morph.targets.size());
-  for (const auto& target : morph.targets) {
-    w.Count(target.size());
-    for (const Vec3& p : target) w.Put(p);
+  for (const auto& target : morph.targets) w.Array(target);
+  w.Array(morph.default_weights);
+  w.Count(morph.keys.size());
+  for (const auto& key : morph.keys) {
+    w.Put(key.time);
+    w.Array(key.value);
   }
-  w.Put(morph.default_weights);
-  w.Keys(morph.keys);
 }
 
 void PutSkin(Writer& w, const Skin& skin) {
   w.Put(skin.mesh_node);
-  w.Count(skin.bones.size());
-  for (int32_t bone : skin.bones) w.Put(bone);
+  w.Array(skin.bones);
   for (size_t b = 0; b < skin.bones.size(); ++b)
     w.Put(b < skin.offsets.size() ? skin.offsets[b] : Mat4{});
-  w.Count(skin.first.size());
-  for (uint32_t f : skin.first) w.Put(f);
+  w.Array(skin.first);
   w.Count(skin.influences.size());
-  for (const auto& influence : skin.influences) {
-    w.Put(influence.bone);
-    w.Put(influence.weight);
-  }
+  for (const auto& influence : skin.influences) w.Put(influence.bone);
+  for (const auto& influence : skin.influences) w.Put(influence.weight);
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -122,6 +133,7 @@ class Reader {
   std::string problem;
   bool ok() const { return problem.empty(); }
   bool AtEnd() const { return rest_.empty(); }
+  bool Has(size_t bytes) { return ok() && (rest_.size() >= bytes || Fail("the bytes end early")); }
 
   bool Fail(std::string what) {
     if (problem.empty()) problem = std::move(what);
@@ -171,23 +183,32 @@ class Reader {
         (none_allowed && index == -1) || (index >= 0 && static_cast<size_t>(index) < limit);
     return fits || Fail(what + " " + std::to_string(index) + " points nowhere");
   }
+  // What Writer::Array wrote; the values are still to be checked.
+  template <typename T>
+  bool Array(std::vector<T>& values) {
+    static_assert(kPacked<T>);
+    size_t n = 0;
+    if (!Count(sizeof(T), n)) return false;
+    values.resize(n);
+    std::memcpy(values.data(), rest_.data(), n * sizeof(T));
+    rest_.remove_prefix(n * sizeof(T));
+    return true;
+  }
+  // Keys with finite times in order.
   template <typename Value>
   bool Keys(std::vector<Key<Value>>& keys, const std::string& what) {
-    size_t n = 0;
-    if (!Count(sizeof(double) + sizeof(Value), n)) return false;
-    keys.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      if (!Finite(keys[i].time, "a key time") || !Get(keys[i].value)) return false;
+    if (!Array(keys)) return false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (!std::isfinite(keys[i].time)) return Fail("a key time is not finite");
       if (i > 0 && keys[i].time < keys[i - 1].time) return Fail(what + ": keys out of order");
     }
     return true;
   }
-  bool Get(std::vector<double>& values) {
-    size_t n = 0;
-    if (!Count(sizeof(double), n)) return false;
-    values.resize(n);
-    for (double& v : values) {
-      if (!Get(v)) return false;
+  // Every index in [0, limit).
+  bool Indices(const std::vector<int32_t>& indices, size_t limit, const std::string& what) {
+    for (int32_t index : indices) {
+      if (index < 0 || static_cast<size_t>(index) >= limit)
+        return Fail(what + " " + std::to_string(index) + " points nowhere");
     }
     return true;
   }
@@ -234,16 +255,11 @@ bool GetMorph(Reader& r, Morph& morph, size_t points, const std::string& what) {
   if (!r.Count(4, targets)) return false;
   morph.targets.resize(targets);
   for (auto& target : morph.targets) {
-    size_t n = 0;
-    if (!r.Count(sizeof(Vec3), n)) return false;
-    if (n != 0 && n != points)
+    if (!r.Array(target)) return false;
+    if (!target.empty() && target.size() != points)
       return r.Fail(what + ": a morph target's points do not match the mesh");
-    target.resize(n);
-    for (Vec3& p : target) {
-      if (!r.Get(p)) return false;
-    }
   }
-  if (!r.Get(morph.default_weights)) return false;
+  if (!r.Array(morph.default_weights)) return false;
   if (morph.default_weights.size() != targets)
     return r.Fail(what + ": the default morph weights do not match the targets");
   size_t keys = 0;
@@ -251,7 +267,7 @@ bool GetMorph(Reader& r, Morph& morph, size_t points, const std::string& what) {
   morph.keys.resize(keys);
   for (size_t k = 0; k < keys; ++k) {
     auto& key = morph.keys[k];
-    if (!r.Finite(key.time, "a morph key time") || !r.Get(key.value)) return false;
+    if (!r.Finite(key.time, "a morph key time") || !r.Array(key.value)) return false;
     if (key.value.size() != targets)
       return r.Fail(what + ": a morph key's weights do not match the targets");
     if (k > 0 && key.time < morph.keys[k - 1].time)
@@ -262,30 +278,28 @@ bool GetMorph(Reader& r, Morph& morph, size_t points, const std::string& what) {
 
 bool GetSkin(Reader& r, Skin& skin, size_t rig_nodes, const std::string& what) {
   if (!r.Index(skin.mesh_node, rig_nodes, false, what + ": skin mesh node")) return false;
-  size_t bones = 0;
-  if (!r.Count(4 + sizeof(Mat4), bones)) return false;
-  skin.bones.resize(bones);
-  for (int32_t& bone : skin.bones) {
-    if (!r.Index(bone, rig_nodes, false, what + ": bone node")) return false;
-  }
+  if (!r.Array(skin.bones) || !r.Indices(skin.bones, rig_nodes, what + ": bone node")) return false;
+  const size_t bones = skin.bones.size();
+  if (!r.Has(bones * sizeof(Mat4))) return false;
   skin.offsets.resize(bones);
   for (Mat4& m : skin.offsets) {
     if (!r.Get(m)) return false;
   }
-  size_t first = 0;
-  if (!r.Count(4, first)) return false;
-  skin.first.resize(first);
-  for (uint32_t& f : skin.first) {
-    if (!r.Get(f)) return false;
-  }
+  if (!r.Array(skin.first)) return false;
+  const size_t first = skin.first.size();
   size_t influences = 0;
   if (!r.Count(4 + 8, influences)) return false;
+  std::vector<int32_t> influence_bones;
+  std::vector<double> influence_weights;
+  influence_bones.resize(influences);
+  influence_weights.resize(influences);
+  for (int32_t& bone : influence_bones) r.Get(bone);
+  for (double& weight : influence_weights) r.Get(weight);
+  if (!r.ok() || !r.Indices(influence_bones, bones, what + ": influence bone")) return false;
   skin.influences.resize(influences);
-  for (auto& influence : skin.influences) {
-    if (!r.Index(influence.bone, bones, false, what + ": influence bone") ||
-        !r.Finite(influence.weight, "a bone weight")) {
-      return false;
-    }
+  for (size_t i = 0; i < influences; ++i) {
+    if (!std::isfinite(influence_weights[i])) return r.Fail("a bone weight is not finite");
+    skin.influences[i] = {influence_bones[i], influence_weights[i]};
   }
   // Vertex v's influences are [first[v], first[v+1]): the ranges must rise from 0 to the end.
   if (first == 0) return true;
@@ -308,20 +322,12 @@ bool GetObject(Reader& r, size_t index, SceneObject& object, assimp_rig::ObjectM
   object.kind = static_cast<ObjectKind>(kind);
   if (!r.Index(object.parent, index, true, what + ": parent") || !r.Get(object.matrix))
     return false;
-  size_t points = 0;
-  if (!r.Count(sizeof(Vec3), points)) return false;
-  object.points.resize(points);
-  for (Vec3& p : object.points) {
-    if (!r.Get(p)) return false;
-  }
-  size_t polygons = 0;
-  if (!r.Count(sizeof(Poly), polygons)) return false;
-  object.polygons.resize(polygons);
-  for (Poly& p : object.polygons) {
-    const std::string corner = what + ": polygon corner";
-    if (!r.Index(p.a, points, false, corner) || !r.Index(p.b, points, false, corner) ||
-        !r.Index(p.c, points, false, corner) || !r.Index(p.d, points, false, corner)) {
-      return false;
+  if (!r.Array(object.points) || !r.Array(object.polygons)) return false;
+  const size_t points = object.points.size();
+  for (const Poly& p : object.polygons) {
+    for (int32_t corner : {p.a, p.b, p.c, p.d}) {
+      if (corner < 0 || static_cast<size_t>(corner) >= points)
+        return r.Fail(what + ": polygon corner " + std::to_string(corner) + " points nowhere");
     }
   }
   if (!r.Index(motion.local_node, rig_nodes, true, what + ": local node")) return false;
@@ -405,9 +411,9 @@ std::string EncodeImportAnswer(const ImportAnswer& answer) {
   }
   w.Count(rig.tracks.size());
   for (const NodeTrack& t : rig.tracks) {
-    w.Keys(t.position);
-    w.Keys(t.rotation);
-    w.Keys(t.scale);
+    w.Array(t.position);
+    w.Array(t.rotation);
+    w.Array(t.scale);
   }
   w.Count(scene.objects.size());
   for (size_t i = 0; i < scene.objects.size(); ++i) {
@@ -416,15 +422,8 @@ std::string EncodeImportAnswer(const ImportAnswer& answer) {
     w.Put(static_cast<uint8_t>(o.kind));
     w.Put(o.parent);
     w.Put(o.matrix);
-    w.Count(o.points.size());
-    for (const Vec3& p : o.points) w.Put(p);
-    w.Count(o.polygons.size());
-    for (const Poly& p : o.polygons) {
-      w.Put(p.a);
-      w.Put(p.b);
-      w.Put(p.c);
-      w.Put(p.d);
-    }
+    w.Array(o.points);
+    w.Array(o.polygons);
     const assimp_rig::ObjectMotion& motion = rigged.motions[i];
     w.Put(motion.local_node);
     w.Put(static_cast<uint8_t>(motion.morph ? 1 : 0));
