@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOutOfMemoryStatus = 86;
 // The child's exit status when it cannot hand its answer over (the parent is gone).
 constexpr int kCannotAnswerStatus = 87;
+
+constexpr double kLongestSeconds = 365.0 * 24 * 3600;
 
 [[noreturn]] void OutOfMemory() { _exit(kOutOfMemoryStatus); }
 
@@ -124,8 +127,10 @@ IsolatedResult RunIsolated(const std::function<std::string()>& work,
   }
   close(fds[1]);
 
+  // A year stands for any longer limit (infinity included): the clock's count must not overflow.
+  const double seconds = std::min(limits.seconds, kLongestSeconds);
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(limits.seconds));
+                                           std::chrono::duration<double>(seconds));
   bool timed_out = false, too_long = false;  // too long: more than the child could have held
   char chunk[1 << 16];
   for (;;) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace objseqtest {
@@ -42,6 +43,11 @@ const EndCase kEnds[] = {
     // Far more than a pipe holds: the parent must read while the child writes.
     {"LargeAnswer", [] { return Pattern(5 << 20); }, {}, End::Answered, 0},
     {"EmptyAnswer", [] { return std::string(); }, {}, End::Answered, 0},
+    {"NoTimeLimit",
+     [] { return std::string("in time"); },
+     {std::numeric_limits<double>::infinity(), uint64_t{1} << 30},
+     End::Answered,
+     0},
     {"SegmentationFault",
      []() -> std::string {
        raise(SIGSEGV);
