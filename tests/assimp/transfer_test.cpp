@@ -18,7 +18,10 @@ using quorhost::EvaluatedState;
 using quorhost::ImportAnswer;
 using quorhost::Scene;
 
-bool SameBits(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
+// Empty vectors may give null pointers, which memcmp must not see.
+bool SameBits(const void* a, const void* b, size_t size) {
+  return size == 0 || std::memcmp(a, b, size) == 0;
+}
 
 // Each object's state at `seconds`, as the host's evaluation would produce it.
 std::vector<EvaluatedState> Evaluate(const Scene& scene, double seconds) {

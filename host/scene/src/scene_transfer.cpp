@@ -71,7 +71,8 @@ class Writer {
   void Array(const std::vector<T>& values) {
     static_assert(kPacked<T>);
     Count(values.size());
-    bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    if (!values.empty())
+      bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
   }
   void Text(const std::string& s) {
     Count(s.size());
@@ -190,7 +191,7 @@ class Reader {
     size_t n = 0;
     if (!Count(sizeof(T), n)) return false;
     values.resize(n);
-    std::memcpy(values.data(), rest_.data(), n * sizeof(T));
+    if (n > 0) std::memcpy(values.data(), rest_.data(), n * sizeof(T));  // data() may be null
     rest_.remove_prefix(n * sizeof(T));
     return true;
   }
