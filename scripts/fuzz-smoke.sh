@@ -17,13 +17,13 @@ done
 
 # The interchange import runs assimp, which crashes, aborts and hangs on some damaged files: that
 # is why objseq runs it in a child process. Here the fuzzer goes on past such findings, and each
-# crash is then judged by the first frame of its stack that is neither the sanitizer's, the
-# fuzzer's, nor the C or C++ runtime's: inside libassimp it is tolerated; anywhere else (our
-# conversion, the answer's encoding or check, the animators) it fails the run. Leak detection is
-# off for this target: assimp leaks on many of its error paths.
+# crash is then judged by the first frame of its stack that is neither the sanitizer's (its
+# allocator included), the fuzzer's, nor the C or C++ runtime's: inside libassimp it is
+# tolerated; anywhere else (our conversion, the answer's encoding or check, the animators) it
+# fails the run. Leak detection is off for this target: assimp leaks on many of its error paths.
 first_frame() {
-  "$1" "$2" 2>&1 | grep -E '^ +#[0-9]+ 0x' |
-    grep -vE '__sanitizer|__asan|__ubsan|fuzzer::|LLVMFuzzerTestOneInput \(|libc\.so|nptl/|signal/|stdlib/|libstdc\+\+|libgcc_s' |
+  ASAN_OPTIONS=detect_leaks=0 "$1" "$2" 2>&1 | grep -E '^ +#[0-9]+ 0x' |
+    grep -vE '__sanitizer|__interceptor_|__asan|__ubsan|fuzzer::|LLVMFuzzerTestOneInput \(|libc\.so|nptl/|signal/|stdlib/|libstdc\+\+|libgcc_s|in (operator new|operator delete|malloc|calloc|realloc|free)' |
     head -n 1 || true
 }
 fuzzer=./build/fuzz/fuzz/fuzz_interchange
@@ -32,9 +32,9 @@ mkdir "$work/corpus" "$work/findings"
 find tests/data/scenes -type f \( -iname '*.gltf' -o -iname '*.glb' -o -iname '*.dae' -o -iname '*.fbx' \) \
   -exec cp {} "$work/corpus/" \;
 echo "fuzz_interchange: ${seconds}s"
-"$fuzzer" -fork=1 -detect_leaks=0 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_len=262144 \
+ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -fork=1 -detect_leaks=0 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_len=262144 \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/findings/" \
-  "$work/corpus" 2>&1 | grep -E '^#[0-9]+: |^INFO: (fuzzed|exiting)|ERROR' | tail -n 4 || true
+  "$work/corpus" 2>&1 | grep -aE '^#[0-9]+: |^INFO: (fuzzed|exiting)' | tail -n 3 || true
 ours=0
 for finding in "$work/findings"/crash-*; do
   [[ -e "$finding" ]] || continue

@@ -41,8 +41,6 @@ constexpr size_t kPackedSize<Vec3> = 3 * sizeof(double);
 template <>
 constexpr size_t kPackedSize<Poly> = 4 * sizeof(int32_t);
 template <>
-constexpr size_t kPackedSize<Mat4> = 12 * sizeof(double);
-template <>
 constexpr size_t kPackedSize<Key<Vec3>> = 4 * sizeof(double);
 template <>
 constexpr size_t kPackedSize<Key<Quat>> = 5 * sizeof(double);
