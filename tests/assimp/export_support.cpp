@@ -83,7 +83,6 @@ ObjFrame ReadObjFrame(const std::string& path) {
   return frame;
 }
 
-
 std::string TestScenePath(const std::string& relative) {
   return std::string(QUOR_TEST_SCENES) + "/" + relative;
 }

@@ -2,8 +2,6 @@
 // with assimp's OBJ importer.
 #pragma once
 
-#include "test_files.h"
-
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +13,7 @@
 #include "quorhost/host.h"
 #include "quorhost/plugin.h"
 #include "quorhost/scene.h"
+#include "test_files.h"
 
 namespace quortest {
 

@@ -122,7 +122,6 @@ RunResult RunObjseq(const std::vector<std::string>& args, const RunOptions& opti
   return result;
 }
 
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

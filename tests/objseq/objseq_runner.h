@@ -2,14 +2,14 @@
 // status and both output streams out.
 #pragma once
 
-#include "test_files.h"
-
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace objseqtest {
 

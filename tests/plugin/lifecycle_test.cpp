@@ -44,7 +44,8 @@ TEST_P(LifecycleTest, VersionLimits) {
     int32_t version;
     int32_t r12, r11_5;
   };
-  const Case cases[] = {{11499, -3, -3}, {11500, -3, 1}, {11999, -3, 1}, {12000, 1, 1}, {15000, 1, 1}};
+  const Case cases[] = {
+      {11499, -3, -3}, {11500, -3, 1}, {11999, -3, 1}, {12000, 1, 1}, {15000, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     HostOptions options{GetParam().generation};
@@ -92,7 +93,7 @@ TEST_P(LifecycleTest, NestedStartUpsAndEndsAndRestart) {
   EXPECT_EQ(plugin->End(), 1);  // the first end changes nothing
   EXPECT_EQ(host.books().live_resources, 1);
   EXPECT_EQ(host.books().live_blocks, 2);  // the path and the resource's folder
-  EXPECT_EQ(plugin->End(), 1);  // the last end releases everything
+  EXPECT_EQ(plugin->End(), 1);             // the last end releases everything
   EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
   // An end with no start-up outstanding leaves the counter at 0 ...
   EXPECT_EQ(plugin->End(), 1);
@@ -165,7 +166,8 @@ TEST_P(LifecycleTest, LoadRunEndUnloadRepeatedly) {
     EXPECT_EQ(session.startup_result, 1);
     EXPECT_EQ(session.start_result, 1);
     EXPECT_EQ(session.message_result, 1);
-    EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir / ("r" + std::to_string(round) + ".obj")), 0);
+    EXPECT_EQ(
+        session.Export(FrameRangeScene(30, 0, 1), dir / ("r" + std::to_string(round) + ".obj")), 0);
     session.Shutdown();
     EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
   }
