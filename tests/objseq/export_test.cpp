@@ -51,9 +51,9 @@ void ExpectSequenceMatchesGolden(const Generation& g, const SequenceCase& c, con
   ASSERT_EQ(out.Files(), SequenceNames(c.scene, c.first, c.last, c.width));
   for (int frame : c.golden_frames) {
     const std::string name = FrameName(c.scene, frame, c.width);
-    const std::string golden = ReadFile(GoldenDir() + "/" + g.name + "/" + c.scene + "/" + name);
-    ASSERT_FALSE(golden.empty()) << "missing golden file " << name;
-    EXPECT_EQ(ReadFile(out / name), golden) << g.name << " " << name;
+    const std::string produced = ReadFile(out / name);
+    EXPECT_FALSE(produced.empty()) << g.name << " " << name;
+    EXPECT_TRUE(MatchesGolden(GoldenDir() + "/" + g.name + "/" + c.scene + "/" + name, produced));
   }
   EXPECT_EQ(ReadFile(out / FrameName(c.scene, c.first, c.width)).rfind(g.header + "\n", 0), 0u);
 }

@@ -42,6 +42,7 @@ std::string ObjseqPath();
 std::string ExamplesDir();
 std::string GoldenDir();
 
+using quortest::MatchesGolden;
 using quortest::ReadFile;
 using quortest::TempDir;
 using quortest::WriteFile;

@@ -51,10 +51,10 @@ Scene OneFrame(std::vector<SceneObject> objects) {
 }
 
 TEST_P(WriterTest, TwoObjectExampleMatchesGolden) {
-  const std::string golden =
-      ReadFile(std::string(QUOR_GOLDEN_DIR) + "/example_" + GetParam().name + ".obj");
-  ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(WriteFrame(ExampleScene()), golden);
+  const std::string text = WriteFrame(ExampleScene());
+  EXPECT_FALSE(text.empty());
+  EXPECT_TRUE(
+      MatchesGolden(std::string(QUOR_GOLDEN_DIR) + "/example_" + GetParam().name + ".obj", text));
 }
 
 struct TreeCase {
