@@ -16,7 +16,7 @@ namespace quortest {
 PluginExport::PluginExport() {
   host_ = std::make_unique<quorhost::Host>(quorhost::HostOptions{});
   std::string error;
-  plugin_ = quorhost::Plugin::Load(QUOR_PLUGIN_R12, &error);
+  plugin_ = quorhost::Plugin::Load(GenerationRow(quorhost::Generation::R12).plugin_path, &error);
   if (!plugin_) {
     ADD_FAILURE() << "cannot load the plug-in: " << error;
     return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "generations.h"
 #include "quorhost/host.h"
 #include "quorhost/plugin.h"
 #include "quorhost/scene.h"

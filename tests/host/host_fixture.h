@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "generations.h"
 #include "host_client.h"
 #include "quorhost/host.h"
 #include "quorhost/values.h"
@@ -15,10 +16,6 @@ namespace hosttest {
 
 using hostabi::Table;
 using quorhost::Generation;
-
-inline std::string GenName(const testing::TestParamInfo<Generation>& info) {
-  return info.param == Generation::R12 ? "R12" : "R11_5";
-}
 
 class HostTest : public testing::TestWithParam<Generation> {
  protected:
@@ -85,6 +82,6 @@ class HostTest : public testing::TestWithParam<Generation> {
 #define HOST_TEST_P(suite)                                                                         \
   INSTANTIATE_TEST_SUITE_P(                                                                        \
       Generations, suite, testing::Values(quorhost::Generation::R12, quorhost::Generation::R11_5), \
-      hosttest::GenName)
+      quortest::GenerationName)
 
 }  // namespace hosttest

@@ -46,8 +46,9 @@ TEST_P(ObjseqAssetScene, UnknownAnimationIsASceneError) {
   EXPECT_TRUE(out.Files().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqAssetScene, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqAssetScene,
+                         testing::ValuesIn(quortest::NativeGenerations()),
+                         quortest::GenerationName);
 
 // Options that do not apply to a JSON scene are reported, also with --quiet.
 TEST(ObjseqWarnings, PrintedEvenWhenQuiet) {

@@ -44,7 +44,7 @@ TEST(ObjseqCommandLine, HelpVersionAndUsageErrors) {
 }
 
 TEST(ObjseqCommandLine, InfoShowsRegistrationAndLifecycle) {
-  for (const Generation& g : Generations()) {
+  for (const Generation& g : quortest::NativeGenerations()) {
     SCOPED_TRACE(g.name);
     RunResult r = RunObjseq({"info", "--generation", g.flag});
     ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -173,8 +173,9 @@ TEST_P(ObjseqExport, FindsPluginsInTheInstalledLayout) {
   ExpectSequenceMatchesGolden(GetParam(), kSequences[0], out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqExport, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqExport,
+                         testing::ValuesIn(quortest::NativeGenerations()),
+                         quortest::GenerationName);
 
 }  // namespace
 }  // namespace objseqtest

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string MacPlugin(const Generation& g) {
-  return g.name == "R12" ? QUOR_MACOS_PLUGIN_R12 : QUOR_MACOS_PLUGIN_R11_5;
+  return quortest::GenerationRow(g.generation, /*macos=*/true).plugin_path;
 }
 
 class ObjseqMacOS : public testing::TestWithParam<Generation> {};
@@ -69,10 +69,8 @@ TEST_P(ObjseqMacOS, InfoShowsStartUpAndRegistrationWithCleanBooks) {
   EXPECT_EQ(r.out, ExpectedInfo(g, MacPlugin(g)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(Generations()),
-                         [](const testing::TestParamInfo<Generation>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(quortest::NativeGenerations()),
+                         quortest::GenerationName);
 
 }  // namespace
 }  // namespace objseqtest

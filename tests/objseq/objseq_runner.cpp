@@ -18,16 +18,6 @@ extern char** environ;
 
 namespace objseqtest {
 
-const std::vector<Generation>& Generations() {
-  static const std::vector<Generation> all = {
-      {"12", "R12", QUOR_PLUGIN_R12,
-       "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R12"},
-      {"11.5", "R11_5", QUOR_PLUGIN_R11_5,
-       "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R11.5"},
-  };
-  return all;
-}
-
 std::string ObjseqPath() { return OBJSEQ_PATH; }
 std::string ExamplesDir() { return QUOR_EXAMPLES_DIR; }
 std::string GoldenDir() { return QUOR_OBJSEQ_GOLDEN_DIR; }

@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "generations.h"
 #include "test_files.h"
 
 namespace objseqtest {
 
-struct Generation {
-  std::string flag;  // "12", "11.5": the --generation value
-  std::string name;  // "R12", "R11_5": golden folders, test names
-  std::string plugin_path;
-  std::string header;  // first line of every frame file
-};
-const std::vector<Generation>& Generations();
-inline void PrintTo(const Generation& g, std::ostream* os) { *os << g.name; }
+// The native plug-in libraries (quortest::NativeGenerations()): flag, name, plugin_path, header.
+using Generation = quortest::GenerationCase;
 
 struct RunResult {
   int exit_code = -1;  // the exit status, or -1 when the program did not exit normally

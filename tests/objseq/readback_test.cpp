@@ -105,8 +105,9 @@ TEST_P(ObjseqReadBack, FramesGiveTheScenesWorldSpaceGeometry) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqReadBack, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqReadBack,
+                         testing::ValuesIn(quortest::NativeGenerations()),
+                         quortest::GenerationName);
 
 }  // namespace
 }  // namespace objseqtest

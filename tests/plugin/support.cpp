@@ -6,35 +6,6 @@
 
 namespace quortest {
 
-const std::vector<GenerationCase>& Generations() {
-  // A build that has no plug-in of a generation (Windows x64 has 11.5 only) names it "".
-  static const std::vector<GenerationCase> cases = [] {
-    const char* const r12_header = "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R12";
-    const char* const r11_5_header =
-        "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R11.5";
-    std::vector<GenerationCase> all = {
-      {quorhost::Generation::R12, "R12", QUOR_PLUGIN_R12, QUOR_PROBE_R12, r12_header},
-      {quorhost::Generation::R11_5, "R11_5", QUOR_PLUGIN_R11_5, QUOR_PROBE_R11_5, r11_5_header},
-#if defined(QUOR_MACOS_PLUGIN_R12)
-      // The macOS builds of the same source, through the host's Mach-O loader.
-      {quorhost::Generation::R12, "R12", QUOR_MACOS_PLUGIN_R12, QUOR_MACOS_PROBE_R12, r12_header,
-       true},
-      {quorhost::Generation::R11_5, "R11_5", QUOR_MACOS_PLUGIN_R11_5, QUOR_MACOS_PROBE_R11_5,
-       r11_5_header, true},
-#endif
-    };
-    std::erase_if(all, [](const GenerationCase& c) { return c.plugin_path.empty(); });
-    return all;
-  }();
-  return cases;
-}
-
-std::string CaseName(const GenerationCase& c) { return c.name + (c.macos ? "_macOS" : ""); }
-
-std::string GenerationName(const testing::TestParamInfo<GenerationCase>& info) {
-  return CaseName(info.param);
-}
-
 Session::Session(const GenerationCase& generation, quorhost::HostOptions options, bool use_probe) {
   options.generation = generation.generation;
   host_ = std::make_unique<quorhost::Host>(options);

@@ -1,5 +1,5 @@
-// Shared fixtures of the plug-in tests: the two generations' built libraries, a host session
-// that drives a plug-in the way the application does, and small file helpers.
+// Shared fixtures of the plug-in tests: a host session that drives a plug-in the way the
+// application does, and the scenes several suites export.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "books.h"
+#include "generations.h"
 #include "quorhost/host.h"
 #include "quorhost/plugin.h"
 #include "quorhost/scene.h"
@@ -17,22 +19,6 @@
 #include "test_files.h"
 
 namespace quortest {
-
-struct GenerationCase {
-  quorhost::Generation generation;
-  std::string name;         // "R12", "R11_5"
-  std::string plugin_path;  // the deliverable
-  std::string probe_path;   // the probe library of the same generation
-  std::string header;       // the first line of every frame file
-  bool macos = false;       // the macOS libraries, run through the host's Mach-O loader
-};
-
-// "R12", "R11_5", or with the macOS libraries "R12_macOS", "R11_5_macOS".
-std::string CaseName(const GenerationCase& c);
-inline void PrintTo(const GenerationCase& c, std::ostream* os) { *os << CaseName(c); }
-
-const std::vector<GenerationCase>& Generations();
-std::string GenerationName(const testing::TestParamInfo<GenerationCase>& info);
 
 // A host session with a plug-in loaded, started up, started and sent message 1.
 class Session {
