@@ -238,7 +238,7 @@ TEST_P(FilesTest, InjectedOpenFailureLeavesTheChosenErrorState) {
 
 TEST_P(FilesTest, FreeAcceptsNullAndRecordsStrayHandles) {
   c().FileFree(nullptr);
-  EXPECT_TRUE(host().books().Clean());
+  EXPECT_TRUE(quortest::BooksClean(host()));
   int not_a_file = 0;
   c().FileFree(&not_a_file);
   EXPECT_EQ(host().books().stray_releases.size(), 1u);

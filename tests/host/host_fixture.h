@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "books.h"
 #include "generations.h"
 #include "host_client.h"
 #include "quorhost/host.h"
@@ -22,8 +23,7 @@ class HostTest : public testing::TestWithParam<Generation> {
   void SetUp() override { Start({}); }
   void TearDown() override {
     if (host_) {
-      quorhost::Books books = host_->books();
-      EXPECT_TRUE(books.Clean()) << books.Describe();
+      EXPECT_TRUE(quortest::BooksClean(*host_));
     }
   }
 

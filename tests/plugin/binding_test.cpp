@@ -48,7 +48,7 @@ TEST_P(BindingTest, MemoryBeforeTheTableIsBound) {
   Host host(Options());
   probe.Bind(host);
   release(0, early);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, MemoryFromTheHost) {
@@ -94,7 +94,7 @@ TEST_P(BindingTest, MemoryFromTheHost) {
   EXPECT_EQ(host.books().live_blocks, 0);
   EXPECT_TRUE(host.debug_breaks().empty());  // the host's blocks are 16-byte aligned
   EXPECT_EQ(probe.Get<int32_t (*)()>("quor_probe_stdlib_mem_used")(), 0);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, ExhaustedHostMemoryGivesNullFromEveryForm) {
@@ -105,7 +105,7 @@ TEST_P(BindingTest, ExhaustedHostMemoryGivesNullFromEveryForm) {
   host.faults().Arm(FaultKind::Allocation, 1, true);
   for (int form = 0; form < 8; ++form) EXPECT_EQ(make(form, 32, 1, "x.cpp", 1), nullptr) << form;
   host.faults().DisarmAll();
-  EXPECT_TRUE(host.books().Clean());
+  EXPECT_TRUE(BooksClean(host));
 }
 
 // The host's allocation entries with every block moved 8 bytes on (8 mod 16), and its release
@@ -169,7 +169,7 @@ TEST_P(BindingTest, MisalignedArrayBlocksAreReportedAndUsed) {
     }
     free_block(c.form % 2, block);
   }
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 Scene ThreeTopLevelObjects() {
@@ -231,7 +231,7 @@ TEST_P(BindingTest, PolygonizeReplacesEachTopLevelObject) {
   EXPECT_TRUE(host.ReadDocument(empty_copy).objects.empty());
   free_doc(empty_copy);
   host.FreeDocument(empty);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, PolygonizeFailuresLeaveNothingBehind) {
@@ -264,7 +264,7 @@ TEST_P(BindingTest, PolygonizeFailuresLeaveNothingBehind) {
     EXPECT_EQ(books.free_objects, 0);
     EXPECT_EQ(books.live_arrays, 0);
     host.FreeDocument(doc);
-    EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+    EXPECT_TRUE(BooksClean(host));
   }
 }
 
@@ -301,7 +301,7 @@ TEST_P(BindingTest, DocumentParameters) {
   EXPECT_EQ(den, 1);
   host.faults().DisarmAll();
   host.FreeDocument(doc);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, WithoutTheDescriptionLibraryParametersAreNotFound) {
@@ -448,7 +448,7 @@ TEST_P(BindingTest, StringsAndFileNames) {
     EXPECT_EQ(quorhost::ReadString(s), name);
     string_delete(s);
   }
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, ResourceStates) {
@@ -494,7 +494,7 @@ TEST_P(BindingTest, ResourceStates) {
   destroy(missing);
   a_value.reset();
   b_value.reset();
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, BindingTest, testing::ValuesIn(Generations()),

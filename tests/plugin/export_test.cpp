@@ -36,7 +36,7 @@ TEST_P(ExportTest, NinetyOneFramesAtThirtyFps) {
   EXPECT_EQ(status.back(), 98);
   EXPECT_EQ(session.last_document.current.num / session.last_document.current.den, 3.0);
   session.Shutdown();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 // The percentage is 100 * q, q = (f - first) / count in single precision; the Windows x86 builds
@@ -275,7 +275,7 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
       EXPECT_EQ(session.last_document.current.num,
                 double(time_set ? frame : std::max(frame - 1, 0)));
       session.Shutdown();
-      EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+      EXPECT_TRUE(BooksClean(session.host()));
     }
   }
 }
@@ -302,7 +302,7 @@ TEST_P(ExportTest, LevelsThatCannotGrowAreOutOfMemory) {
   EXPECT_EQ(ReadFile(dir_ / "shot_0.obj"), clean.substr(0, level_65));
   EXPECT_TRUE(session.host().status_values().empty());
   session.Shutdown();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, MissingAndReadOnlyFoldersFailWithTheOpenError) {
@@ -316,7 +316,7 @@ TEST_P(ExportTest, MissingAndReadOnlyFoldersFailWithTheOpenError) {
   EXPECT_TRUE(session.host().status_values().empty());
   session.Shutdown();
   session.host().AcknowledgeFailures();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, VeryLongTargetPath) {
@@ -329,7 +329,7 @@ TEST_P(ExportTest, VeryLongTargetPath) {
   EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 1), target), -1);
   session.Shutdown();
   session.host().AcknowledgeFailures();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, FullDiskIsAWriteError) {
@@ -341,7 +341,7 @@ TEST_P(ExportTest, FullDiskIsAWriteError) {
   EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 0), dir_ / "shot.obj"), -4);
   session.Shutdown();
   session.host().AcknowledgeFailures();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, HostileFrameRates) {
@@ -368,7 +368,7 @@ TEST_P(ExportTest, HostileFrameRates) {
     EXPECT_NE(session.last_document.current.den, 0);
     session.Shutdown();
     session.host().AcknowledgeFailures();
-    EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+    EXPECT_TRUE(BooksClean(session.host()));
   }
 }
 

@@ -22,7 +22,7 @@ class WriterTest : public testing::TestWithParam<GenerationCase> {
     Session session(GetParam());
     EXPECT_EQ(session.Export(scene, dir_ / "shot.obj"), 0);
     session.Shutdown();
-    EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+    EXPECT_TRUE(BooksClean(session.host()));
     return ReadFile(dir_ / "shot_0.obj");
   }
   std::string Header() const { return GetParam().header + "\n"; }
