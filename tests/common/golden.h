@@ -5,7 +5,7 @@
 // environment the golden is rewritten instead and the check fails with "goldens updated", so an
 // intended change of output is one command and a reviewed diff.
 //
-// Used by the test suites (through quortest::MatchesGolden) and by quor_golden_check, the
+// Used by the test suites (through MatchesGolden) and by quor_golden_check, the
 // command the scripts call, so both compare and report alike.
 #pragma once
 

@@ -8,7 +8,7 @@
 
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 struct SequenceCase {
@@ -173,9 +173,8 @@ TEST_P(ObjseqExport, FindsPluginsInTheInstalledLayout) {
   ExpectSequenceMatchesGolden(GetParam(), kSequences[0], out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqExport,
-                         testing::ValuesIn(quortest::NativeGenerations()),
-                         quortest::GenerationName);
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqExport, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -10,13 +10,13 @@
 #include "golden.h"
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string MacPlugin(const Generation& g) {
-  return quortest::GenerationRow(g.generation, /*macos=*/true).plugin_path;
+  return GenerationRow(g.generation, /*macos=*/true).plugin_path;
 }
 
 class ObjseqMacOS : public testing::TestWithParam<Generation> {};
@@ -45,8 +45,7 @@ TEST_P(ObjseqMacOS, EveryExampleGivesTheLinuxFramesAndTheGoldens) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(mac.Files(), frames);
     for (const std::string& frame : frames) {
-      EXPECT_EQ(quortest::FirstDifference(ReadFile(linux_build / frame), ReadFile(mac / frame)), "")
-          << frame;
+      EXPECT_EQ(FirstDifference(ReadFile(linux_build / frame), ReadFile(mac / frame)), "") << frame;
     }
     int goldens = 0;
     const fs::path golden_dir = fs::path(GoldenDir()) / g.name / scene;
@@ -69,8 +68,8 @@ TEST_P(ObjseqMacOS, InfoShowsStartUpAndRegistrationWithCleanBooks) {
   EXPECT_EQ(r.out, ExpectedInfo(g, MacPlugin(g)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(quortest::NativeGenerations()),
-                         quortest::GenerationName);
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace objseqtest {
+namespace quortest {
 
 std::string ObjseqPath() { return OBJSEQ_PATH; }
 std::string ExamplesDir() { return QUOR_EXAMPLES_DIR; }
@@ -132,4 +132,4 @@ std::string ExpectedInfo(const Generation& g, const std::string& plugin_path) {
          (r12 ? "12000" : "11500") + ", record 1152 bytes, accepted\n";
 }
 
-}  // namespace objseqtest
+}  // namespace quortest

@@ -12,10 +12,10 @@
 #include "generations.h"
 #include "test_files.h"
 
-namespace objseqtest {
+namespace quortest {
 
-// The native plug-in libraries (quortest::NativeGenerations()): flag, name, plugin_path, header.
-using Generation = quortest::GenerationCase;
+// The native plug-in libraries (NativeGenerations()): flag, name, plugin_path, header.
+using Generation = GenerationCase;
 
 struct RunResult {
   int exit_code = -1;  // the exit status, or -1 when the program did not exit normally
@@ -37,11 +37,6 @@ std::string ObjseqPath();
 std::string ExamplesDir();
 std::string GoldenDir();
 
-using quortest::MatchesGolden;
-using quortest::ReadFile;
-using quortest::TempDir;
-using quortest::WriteFile;
-
 // The lines of `text` that are not empty.
 std::vector<std::string> Lines(const std::string& text);
 
@@ -49,4 +44,4 @@ std::vector<std::string> Lines(const std::string& text);
 // registers its saver.
 std::string ExpectedInfo(const Generation& g, const std::string& plugin_path);
 
-}  // namespace objseqtest
+}  // namespace quortest
