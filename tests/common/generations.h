@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "quorhost/host.h"
@@ -47,5 +48,27 @@ struct GenerationNamer {
   }
 };
 inline constexpr GenerationNamer GenerationName{};
+
+// A table of named cases run for every generation, one test per generation and row (a failing
+// row hides no other). The row's test name is RowName(row): its `name` member by default, or an
+// overload beside the row's type; a PrintTo beside it keeps gtest from printing its bytes.
+//   class FrameRangeTest : public testing::TestWithParam<GenerationAnd<RangeCase>> {};
+//   INSTANTIATE_TEST_SUITE_P(Cases, FrameRangeTest,
+//                            testing::Combine(testing::ValuesIn(Generations()),
+//                                             testing::ValuesIn(kRanges)),
+//                            GenerationAndRowName);
+template <typename Row>
+using GenerationAnd = std::tuple<GenerationCase, Row>;
+template <typename Row>
+std::string RowName(const Row& row) {
+  return row.name;
+}
+struct GenerationAndRowNamer {
+  template <typename Row>
+  std::string operator()(const testing::TestParamInfo<GenerationAnd<Row>>& info) const {
+    return CaseName(std::get<0>(info.param)) + "_" + RowName(std::get<1>(info.param));
+  }
+};
+inline constexpr GenerationAndRowNamer GenerationAndRowName{};
 
 }  // namespace quortest

@@ -55,37 +55,51 @@ TEST_P(ExportTest, ProgressIsFormedInThePlatformsPrecision) {
 }
 
 struct RangeCase {
+  const char* name;
   int32_t fps;
   double first, last;  // frames
   std::vector<std::string> names;
   std::vector<int32_t> progress;  // empty: not checked
 };
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(ExportTest, FrameRangesAndNames) {
-  const std::vector<RangeCase> cases = {
-      {30, 1, 9, {"01", "02", "03", "04", "05", "06", "07", "08", "09"}, {}},
-      {30, 0, 10, {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10"}, {}},
-      {25, 0, 1, {"0", "1"}, {0, 50}},
-      {24,
-       -5,
-       5,
-       {"-5", "-4", "-3", "-2", "-1", "00", "01", "02", "03", "04", "05"},
-       {0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90}},
-      {30, -15, -14, {"-15", "-14"}, {0, 50}},
-      {30, 0, 0, {"0"}, {0}},  // a last frame of 0 still gets a positive width
-      {30, -3, -2, {"-3", "-2"}, {}},
-  };
-  for (const RangeCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
-    TempDir dir;
-    Session session(GetParam());
-    ASSERT_EQ(session.Export(FrameRangeScene(c.fps, c.first, c.last), dir / "shot.obj"), 0);
-    EXPECT_EQ(dir.Files(), Names("shot", c.names));
-    if (!c.progress.empty()) {
-      EXPECT_EQ(session.host().status_values(), c.progress);
-    }
+const std::vector<RangeCase> kRanges = {
+    {"From1To9", 30, 1, 9, {"01", "02", "03", "04", "05", "06", "07", "08", "09"}, {}},
+    {"From0To10",
+     30,
+     0,
+     10,
+     {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10"},
+     {}},
+    {"From0To1At25Fps", 25, 0, 1, {"0", "1"}, {0, 50}},
+    {"FromMinus5To5At24Fps",
+     24,
+     -5,
+     5,
+     {"-5", "-4", "-3", "-2", "-1", "00", "01", "02", "03", "04", "05"},
+     {0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90}},
+    {"FromMinus15ToMinus14", 30, -15, -14, {"-15", "-14"}, {0, 50}},
+    {"Frame0Alone", 30, 0, 0, {"0"}, {0}},  // a last frame of 0 still gets a positive width
+    {"FromMinus3ToMinus2", 30, -3, -2, {"-3", "-2"}, {}},
+};
+
+class FrameRangeTest : public testing::TestWithParam<GenerationAnd<RangeCase>> {};
+
+TEST_P(FrameRangeTest, FrameRangesAndNames) {
+  const auto& [generation, c] = GetParam();
+  TempDir dir;
+  Session session(generation);
+  ASSERT_EQ(session.Export(FrameRangeScene(c.fps, c.first, c.last), dir / "shot.obj"), 0);
+  EXPECT_EQ(dir.Files(), Names("shot", c.names));
+  if (!c.progress.empty()) {
+    EXPECT_EQ(session.host().status_values(), c.progress);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameRangeTest,
+                         testing::Combine(testing::ValuesIn(Generations()),
+                                          testing::ValuesIn(kRanges)),
+                         GenerationAndRowName);
 
 TEST_P(ExportTest, LastFrameAtTheThirtyTwoBitLimitEndsTheLoop) {
   Session session(GetParam());
@@ -98,25 +112,35 @@ TEST_P(ExportTest, LastFrameAtTheThirtyTwoBitLimitEndsTheLoop) {
   }
 }
 
-TEST_P(ExportTest, TargetNames) {
-  struct NameCase {
-    std::string folder, target;
-    std::vector<std::string> files;
-  };
-  const std::vector<NameCase> cases = {
-      {"plain", "shot.obj", {"shot_0.obj", "shot_1.obj"}},
-      {"nosuffix", "shot", {"shot_0.obj", "shot_1.obj"}},
-      {"dot.folder", "take.2.obj", {"take.2_0.obj", "take.2_1.obj"}},
-      {"Dürer-Ωmega", "schloß.obj", {"schloß_0.obj", "schloß_1.obj"}},
-  };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(c.folder + "/" + c.target);
-    std::filesystem::create_directory(dir_.path() / PathFromUtf8(c.folder));
-    Session session(GetParam());
-    ASSERT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir_ / (c.folder + "/" + c.target)), 0);
-    EXPECT_EQ(dir_.Files(c.folder), c.files);
-  }
+struct NameCase {
+  const char* name;
+  std::string folder, target;
+  std::vector<std::string> files;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<NameCase> kTargetNames = {
+    {"Plain", "plain", "shot.obj", {"shot_0.obj", "shot_1.obj"}},
+    {"NoSuffix", "nosuffix", "shot", {"shot_0.obj", "shot_1.obj"}},
+    {"DotsInFolderAndName", "dot.folder", "take.2.obj", {"take.2_0.obj", "take.2_1.obj"}},
+    {"NonAscii", "Dürer-Ωmega", "schloß.obj", {"schloß_0.obj", "schloß_1.obj"}},
+};
+
+class TargetNameTest : public testing::TestWithParam<GenerationAnd<NameCase>> {};
+
+TEST_P(TargetNameTest, TargetNames) {
+  const auto& [generation, c] = GetParam();
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / PathFromUtf8(c.folder));
+  Session session(generation);
+  ASSERT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir / (c.folder + "/" + c.target)), 0);
+  EXPECT_EQ(dir.Files(c.folder), c.files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetNameTest,
+                         testing::Combine(testing::ValuesIn(Generations()),
+                                          testing::ValuesIn(kTargetNames)),
+                         GenerationAndRowName);
 
 TEST_P(ExportTest, NothingHappensWithoutTheObjectsFilterOrWithAnEmptyRange) {
   Session session(GetParam());
