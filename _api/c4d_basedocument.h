@@ -1,8 +1,8 @@
 // BaseDocument: a host document, held by address.
 #pragma once
 
-#include "c4d_basetime.h"
 #include "c4d_baselist.h"
+#include "c4d_basetime.h"
 #include "c4d_generation.h"
 
 class BaseThread;

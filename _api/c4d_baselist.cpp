@@ -41,8 +41,6 @@ Int32 BaseObject::GetTagDataCount(Int32 type) const {
   return t_C4DOS->Bo->GetTagDataCount(this, type);
 }
 
-C4DAtom* AtomArray::GetIndex(Int32 index) const {
-  return (this->*(t_C4DOS->At->GetIndex))(index);
-}
+C4DAtom* AtomArray::GetIndex(Int32 index) const { return (this->*(t_C4DOS->At->GetIndex))(index); }
 
 void AtomArray::Free(AtomArray*& array) { t_C4DOS->At->ArrayFree(&array); }

@@ -66,9 +66,7 @@ Bool BaseFile::WriteBytes(const void* data, Int64 count) {
 
 Bool BaseFile::WriteChar(Char c) { return (this->*(t_C4DOS->Fl->WriteChar))(Int32(c)); }
 
-FILEERROR BaseFile::GetError() const {
-  return FILEERROR((this->*(t_C4DOS->Fl->GetError))());
-}
+FILEERROR BaseFile::GetError() const { return FILEERROR((this->*(t_C4DOS->Fl->GetError))()); }
 
 #else
 

@@ -43,7 +43,7 @@ struct SCENESAVERPLUGIN : NODEPLUGIN {
   RecordCell<const String*> suffix;  // 32
   RecordCell<FILEERROR (SceneSaverData::*)(SceneSaverNode*, const Filename&, BaseDocument*,
                                            SCENEFILTER)>
-      Save;                       // 33
+      Save;                         // 33
   RecordCell<void*> reserved2[38];  // up to cell 71
 };
 static_assert(sizeof(SCENESAVERPLUGIN) == platform::kSceneSaverRecordSize, "saver record size");

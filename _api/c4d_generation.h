@@ -28,11 +28,11 @@ namespace gen {
 
 #if QUOR_GEN12
 typedef double Real;
-constexpr Int32 kApiVersion = 12000;       // passed to GeRegisterPlugin; lowest host accepted
-constexpr Int32 kInterfaceAnswer = 5;      // c4d_main action 4
-constexpr Int32 kSceneSaverType = 16;      // plug-in type code of a scene saver
-constexpr Int32 kPathStorageLine = 109;    // allocation line of the stored plug-in path
-constexpr Int32 kArrayAlignLine = 198;     // misaligned array report, form without clear
+constexpr Int32 kApiVersion = 12000;     // passed to GeRegisterPlugin; lowest host accepted
+constexpr Int32 kInterfaceAnswer = 5;    // c4d_main action 4
+constexpr Int32 kSceneSaverType = 16;    // plug-in type code of a scene saver
+constexpr Int32 kPathStorageLine = 109;  // allocation line of the stored plug-in path
+constexpr Int32 kArrayAlignLine = 198;   // misaligned array report, form without clear
 constexpr Int32 kArrayAlignClearLine = 218;
 constexpr Int32 kNodeDataReservedWords = 1;
 #define QUOR_HEADER_TEXT "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R12"

@@ -20,8 +20,8 @@ void* Allocate(size_t size, bool clear, Int32 line, const char* file) {
   if (size == 0) size = 1;
   if (!t_C4DOS) {
     if (size > SIZE_MAX - sizeof(uintptr_t)) return nullptr;
-    void* raw = clear ? std::calloc(1, size + sizeof(uintptr_t))
-                      : std::malloc(size + sizeof(uintptr_t));
+    void* raw =
+        clear ? std::calloc(1, size + sizeof(uintptr_t)) : std::malloc(size + sizeof(uintptr_t));
     if (!raw) return nullptr;
     *static_cast<uintptr_t*>(raw) = kRuntimeMarker;
     stdlib_mem_used = 1;

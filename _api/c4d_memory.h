@@ -23,7 +23,8 @@ void* operator new[](size_t size, const std::nothrow_t&, int line, const char* f
 // Matching release forms: hand the block to the host without any test.
 void operator delete(void* p, const std::nothrow_t&, int line, const char* file) noexcept;
 void operator delete[](void* p, const std::nothrow_t&, int line, const char* file) noexcept;
-void operator delete(void* p, const std::nothrow_t&, int line, const char* file, int clear) noexcept;
+void operator delete(void* p, const std::nothrow_t&, int line, const char* file,
+                     int clear) noexcept;
 void operator delete[](void* p, const std::nothrow_t&, int line, const char* file,
                        int clear) noexcept;
 

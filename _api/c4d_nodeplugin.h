@@ -91,13 +91,13 @@ union RecordCell {
 
 // The host's node-plug-in record; the plug-in fills the members below, every other byte is 0.
 struct NODEPLUGIN {
-  RecordCell<Int32> info;                                    // 0
-  RecordCell<Int32> disklevel;                               // 1
-  RecordCell<void*> data;                                    // 2
-  RecordCell<BaseBitmap*> icon;                              // 3
-  RecordCell<DataAllocator*> Allocator;                      // 4
-  RecordCell<void (BaseData::*)()> Destructor;               // 5
-  RecordCell<Bool (NodeData::*)(GeListNode*)> Init;          // 6: first node callback
+  RecordCell<Int32> info;                            // 0
+  RecordCell<Int32> disklevel;                       // 1
+  RecordCell<void*> data;                            // 2
+  RecordCell<BaseBitmap*> icon;                      // 3
+  RecordCell<DataAllocator*> Allocator;              // 4
+  RecordCell<void (BaseData::*)()> Destructor;       // 5
+  RecordCell<Bool (NodeData::*)(GeListNode*)> Init;  // 6: first node callback
   RecordCell<void (NodeData::*)(GeListNode*)> Free;
   RecordCell<Bool (NodeData::*)(GeListNode*, HyperFile*, Int32)> Read;
   RecordCell<Bool (NodeData::*)(GeListNode*, HyperFile*)> Write;
@@ -107,8 +107,7 @@ struct NODEPLUGIN {
   RecordCell<BaseDocument* (NodeData::*)(GeListNode*)> GetDocument;
   RecordCell<void (NodeData::*)(GeListNode*, String&)> GetBubbleHelp;
   RecordCell<Bool (NodeData::*)(GeListNode*, Description*, DESCFLAGS_DESC&)> GetDDescription;
-  RecordCell<Bool (NodeData::*)(GeListNode*, const DescID&, GeData&, DESCFLAGS_GET&)>
-      GetDParameter;
+  RecordCell<Bool (NodeData::*)(GeListNode*, const DescID&, GeData&, DESCFLAGS_GET&)> GetDParameter;
   RecordCell<Bool (NodeData::*)(GeListNode*, const DescID&, const GeData&, DESCFLAGS_SET&)>
       SetDParameter;
   RecordCell<Bool (NodeData::*)(GeListNode*, const DescID&, const GeData&, DESCFLAGS_ENABLE,

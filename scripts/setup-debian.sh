@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12 (run as root), once. clang and lld also
 # cross-build the macOS plug-ins that the tests run; llvm's objdump and nm and python3-macholib
-# read their surface.
+# read their surface; clang-format-14 is the formatting gate's (scripts/check-format.sh).
 set -euo pipefail
 
 packages=(
@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libassimp-dev
   clang libclang-rt-14-dev lld
-  llvm python3-macholib
+  llvm python3-macholib clang-format-14
   locales
 )
 

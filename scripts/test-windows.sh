@@ -26,6 +26,12 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # its own, checked against the other builds' within one float step.
 x86_golden=tests/objseq/golden-windows-x86
 
+# The suites' golden comparison (tests/common/golden.h): the first differing line, the produced
+# file kept under build/win-host-x64/golden-mismatches/, and QUOR_UPDATE_GOLDENS=1 to rewrite.
+golden_check() {  # golden_check GOLDEN PRODUCED: two files, or two folders
+  wine build/win-host-x64/bin/quor_golden_check.exe "$@" | tr -d '\r' | sed 's/^/  /'
+}
+
 passed=0
 failed=0
 pass() {
@@ -73,10 +79,7 @@ exports_match_goldens() {
   local files
   files=$(find "$out" -name "${scene}_*.obj" | wc -l)
   [ "$files" -eq "$expected_files" ] || { echo "  $files files, expected $expected_files"; return 1; }
-  local g
-  for g in "$golden/$scene"/*.obj; do
-    cmp "$g" "$out/$(basename "$g")" || return 1
-  done
+  golden_check "$golden/$scene" "$out"
 }
 
 # Every frame of the x86 11.5 goldens lies within a few float steps of the single-precision ones.
@@ -146,7 +149,7 @@ registered:   type $type, id 1026826, name \"Quorvan OBJ Sequence\", suffix \"ob
     fails_with 1 "objseq: cannot write $full/shot_02.obj: No space left on device (file error -4)" \
     "$objseq" export --quiet --plugin "$plugin" examples/hierarchy.json "$full/shot.obj"
   check "$name ($arch): frames before the full disk are complete" \
-    cmp "$golden/hierarchy/hierarchy_00.obj" "$full/shot_00.obj"
+    golden_check "$golden/hierarchy/hierarchy_00.obj" "$full/shot_00.obj"
 done
 
 check "x86 generation-11.5 goldens lie within a few float steps of the single-precision ones" \

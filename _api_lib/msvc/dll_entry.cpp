@@ -19,7 +19,8 @@ typedef void(__cdecl* Initializer)();
 // sorts the .CRT$XC* sections by name, so these two bracket them.
 #pragma section(".CRT$XCA", read)
 #pragma section(".CRT$XCZ", read)
-__declspec(allocate(".CRT$XCA")) __attribute__((used)) const Initializer first_initializer = nullptr;
+__declspec(allocate(".CRT$XCA"))
+    __attribute__((used)) const Initializer first_initializer = nullptr;
 __declspec(allocate(".CRT$XCZ")) __attribute__((used)) const Initializer last_initializer = nullptr;
 
 typedef void(__cdecl* AtExit)();

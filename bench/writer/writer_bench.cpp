@@ -49,7 +49,8 @@ struct Fixture {
     handle = dlopen(g.probe, RTLD_NOW | RTLD_LOCAL);
     if (!handle) std::abort();
     reinterpret_cast<void (*)(void*)>(dlsym(handle, "quor_probe_bind"))(host->root_table());
-    write = reinterpret_cast<int32_t (*)(void*, const void*, int)>(dlsym(handle, "quor_probe_bench_write"));
+    write = reinterpret_cast<int32_t (*)(void*, const void*, int)>(
+        dlsym(handle, "quor_probe_bench_write"));
     write_lines = reinterpret_cast<int32_t (*)(const void*, const char*, const int64_t*, int64_t)>(
         dlsym(handle, "quor_probe_bench_write_lines"));
     doc = host->BuildDocument(BigScene());
@@ -136,7 +137,12 @@ void Arguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Write)->Apply(Arguments);
-BENCHMARK(BM_IoFloor)->Arg(0)->Arg(1)->ArgName("gen11_5")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IoFloor)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("gen11_5")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -61,7 +61,8 @@ TEST(BindPose, FrameZeroOfASkinOrMorphAtRestIsTheUndeformedMesh) {
     ASSERT_TRUE(mesh.mNumBones > 0 || mesh.mNumAnimMeshes > 0);
 
     TempDir dir;
-    PluginExport plugin;
+    Session plugin(GenerationRow(quorhost::Generation::R12));
+    ASSERT_EQ(plugin.startup_result, 1);
     ASSERT_EQ(plugin.Export(LoadTestScene(file), dir / "bind.obj"), 0);
     const ObjFrame frame = ReadObjFrame(dir / dir.Files().front());
     ASSERT_EQ(frame.vertex_lines, mesh.mNumVertices);

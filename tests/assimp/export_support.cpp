@@ -13,51 +13,6 @@
 
 namespace quortest {
 
-PluginExport::PluginExport() {
-  host_ = std::make_unique<quorhost::Host>(quorhost::HostOptions{});
-  std::string error;
-  plugin_ = quorhost::Plugin::Load(QUOR_PLUGIN_R12, &error);
-  if (!plugin_) {
-    ADD_FAILURE() << "cannot load the plug-in: " << error;
-    return;
-  }
-  EXPECT_EQ(plugin_->StartUp(), 1);
-  plugin_->Start();
-  plugin_->Message(1);
-}
-
-PluginExport::~PluginExport() {
-  if (plugin_) {
-    plugin_->End();
-    plugin_.reset();
-  }
-}
-
-int32_t PluginExport::Export(const quorhost::Scene& scene, const std::string& target) {
-  if (!plugin_ || host_->registrations().empty()) {
-    ADD_FAILURE() << "the plug-in registered no saver";
-    return -1;
-  }
-  std::string error;
-  quorhost::Document* doc = host_->BuildDocument(scene, &error);
-  if (!doc) {
-    ADD_FAILURE() << error;
-    return -1;
-  }
-  int32_t result = -1;
-  {
-    auto node = quorhost::SaverNode::Create(host_->registrations().back(), &error);
-    if (!node) {
-      ADD_FAILURE() << error;
-    } else {
-      quorhost::PluginFilename name(target);
-      result = node->Save(name.get(), doc, 1);
-    }
-  }
-  host_->FreeDocument(doc);
-  return result;
-}
-
 ObjFrame ReadObjFrame(const std::string& path) {
   ObjFrame frame;
   std::ifstream in(path);
@@ -82,7 +37,6 @@ ObjFrame ReadObjFrame(const std::string& path) {
   }
   return frame;
 }
-
 
 std::string TestScenePath(const std::string& relative) {
   return std::string(QUOR_TEST_SCENES) + "/" + relative;

@@ -1,8 +1,6 @@
-// Driving the real plug-in (generation 12) over a loaded scene, and reading its frame files back
-// with assimp's OBJ importer.
+// Loading the test data's scenes, and reading the plug-in's frame files back with assimp's OBJ
+// importer.
 #pragma once
-
-#include "test_files.h"
 
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -12,24 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "generations.h"
 #include "quorhost/host.h"
 #include "quorhost/plugin.h"
 #include "quorhost/scene.h"
+#include "session.h"
+#include "test_files.h"
 
 namespace quortest {
-
-// A host session with the plug-in started; Export saves a scene as a frame sequence.
-class PluginExport {
- public:
-  PluginExport();
-  ~PluginExport();
-  // Builds the document, saves it to `target` ("dir/name.obj"), frees it; Save's result.
-  int32_t Export(const quorhost::Scene& scene, const std::string& target);
-
- private:
-  std::unique_ptr<quorhost::Host> host_;
-  std::unique_ptr<quorhost::Plugin> plugin_;
-};
 
 // One frame file as assimp's OBJ importer reads it: every face's corners, in file order.
 struct ObjFrame {

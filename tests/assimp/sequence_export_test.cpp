@@ -63,7 +63,8 @@ TEST_P(SequenceExportTest, EveryFrameFileHoldsTheMeshesPosedByTheFilesKeys) {
   EXPECT_DOUBLE_EQ(scene.max_time.num / scene.max_time.den, last_frame / scene.fps);
 
   TempDir dir;
-  PluginExport plugin;
+  Session plugin(GenerationRow(quorhost::Generation::R12));
+  ASSERT_EQ(plugin.startup_result, 1);
   ASSERT_EQ(plugin.Export(scene, dir / "shot.obj"), 0);
   const auto files = dir.Files();
   ASSERT_EQ(files.size(), static_cast<size_t>(last_frame) + 1);

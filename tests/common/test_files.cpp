@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "golden.h"
+
 namespace quortest {
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
@@ -70,6 +72,12 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(PathFromUtf8(path), std::ios::binary);
   out << text;
   if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+testing::AssertionResult MatchesGolden(const std::string& golden_path, const std::string& actual) {
+  const GoldenResult result = CheckGolden(golden_path, actual);
+  if (result.ok) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << result.message;
 }
 
 }  // namespace quortest

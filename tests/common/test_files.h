@@ -1,6 +1,8 @@
-// Files and folders for the tests: a temporary folder that cleans up after itself, and whole-file
-// reads and writes.
+// Files and folders for the tests: a temporary folder that cleans up after itself, whole-file
+// reads and writes, and whole-file goldens.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -36,5 +38,10 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 // Writes `text` as the whole file; a test failure when it cannot.
 void WriteFile(const std::string& path, const std::string& text);
+
+// `actual` against the golden file at `golden_path` (see golden.h: the first differing line, the
+// produced text kept under the build tree, QUOR_UPDATE_GOLDENS=1). Use as
+// EXPECT_TRUE(MatchesGolden(path, text)).
+testing::AssertionResult MatchesGolden(const std::string& golden_path, const std::string& actual);
 
 }  // namespace quortest

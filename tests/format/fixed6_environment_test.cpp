@@ -29,14 +29,14 @@ Sample MakeSample() {
     const double coordinate = std::uniform_real_distribution<double>(-1e4, 1e4)(rng);
     for (double v : {tie, -tie, coordinate, std::bit_cast<double>(rng())}) {
       s.values.push_back(v);
-      s.expected.push_back(quor_test::PrintfFixed6(v));
+      s.expected.push_back(quortest::PrintfFixed6(v));
     }
   }
   return s;
 }
 
 void ExpectSampleUnchanged(const Sample& s, const char* setting) {
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   int mismatches = 0;
   for (size_t i = 0; i < s.values.size(); ++i) {
     const std::string text = buffers.Fixed6(s.values[i]);
@@ -70,7 +70,7 @@ TEST(Fixed6Environment, RoundingModeDoesNotChangeTheText) {
   }
   // The C runtime does follow the mode: 0.0078125 is a tie that upward rounding moves.
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
-  EXPECT_EQ(quor_test::PrintfFixed6(0.0078125), "0.007813");
+  EXPECT_EQ(quortest::PrintfFixed6(0.0078125), "0.007813");
 }
 
 TEST(Fixed6Environment, CommaLocaleWithUpwardRoundingDoesNotChangeTheText) {
@@ -80,7 +80,7 @@ TEST(Fixed6Environment, CommaLocaleWithUpwardRoundingDoesNotChangeTheText) {
     GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   }
   // The C runtime now writes a comma, so the locale really is in force.
-  ASSERT_EQ(quor_test::PrintfFixed6(0.5), "0,500000");
+  ASSERT_EQ(quortest::PrintfFixed6(0.5), "0,500000");
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
   ExpectSampleUnchanged(sample, "de_DE.UTF-8 with FE_UPWARD");
 }

@@ -67,10 +67,10 @@ class Fixed6NamedCase : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(Fixed6NamedCase, WritesTheExpectedTextLikePrintf) {
   const NamedCase& c = GetParam();
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   const std::string text = buffers.Fixed6(c.value);
   EXPECT_EQ(text, c.expected);
-  EXPECT_EQ(text, quor_test::PrintfFixed6(c.value));
+  EXPECT_EQ(text, quortest::PrintfFixed6(c.value));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Fixed6NamedCase, ::testing::ValuesIn(kCases),

@@ -45,10 +45,10 @@ uint64_t RandomInteger(Rng& rng, int max_bits) {
 // Collects the first mismatches so that one failing family reports a few values, not millions.
 class MismatchLog {
  public:
-  void Check(double v, quor_test::ExactBuffers& buffers) {
+  void Check(double v, quortest::ExactBuffers& buffers) {
     const std::string ours = buffers.Fixed6(v);
-    const std::string printf_text = quor_test::PrintfFixed6(v);
-    const std::string to_chars_text = quor_test::ToCharsFixed6(v);
+    const std::string printf_text = quortest::PrintfFixed6(v);
+    const std::string to_chars_text = quortest::ToCharsFixed6(v);
     ++checked_;
     if (ours == printf_text && ours == to_chars_text) return;
     if (++count_ <= 8) {
@@ -127,7 +127,7 @@ class Fixed6RandomFamily : public ::testing::TestWithParam<RandomFamily> {};
 TEST_P(Fixed6RandomFamily, MatchesPrintfAndToChars) {
   const RandomFamily& family = GetParam();
   Rng rng(kSeed ^ std::hash<std::string>{}(family.name));
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   MismatchLog log;
   for (int i = 0; i < kSamplesPerFamily; ++i) log.Check(family.draw(rng), buffers);
   log.ExpectClean(family.name);
@@ -136,7 +136,7 @@ TEST_P(Fixed6RandomFamily, MatchesPrintfAndToChars) {
 INSTANTIATE_TEST_SUITE_P(Sample, Fixed6RandomFamily, ::testing::ValuesIn(kRandomFamilies),
                          [](const auto& info) { return std::string(info.param.name); });
 
-void CheckWithNeighbours(double v, int ulps, quor_test::ExactBuffers& buffers, MismatchLog& log) {
+void CheckWithNeighbours(double v, int ulps, quortest::ExactBuffers& buffers, MismatchLog& log) {
   for (int step = -ulps; step <= ulps; ++step) {
     const double w = StepUlps(v, step);
     log.Check(w, buffers);
@@ -145,14 +145,14 @@ void CheckWithNeighbours(double v, int ulps, quor_test::ExactBuffers& buffers, M
 }
 
 TEST(Fixed6Enumerated, PowersOfTwoAndTheirNeighbours) {
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   MismatchLog log;
   for (int e = -1074; e <= 1023; ++e) CheckWithNeighbours(std::ldexp(1.0, e), 3, buffers, log);
   log.ExpectClean("powers of two");
 }
 
 TEST(Fixed6Enumerated, PowersOfTenHalfMillionthsAndTheirNeighbours) {
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   MismatchLog log;
   for (int e = -40; e <= 308; ++e) {
     const std::string exponent = std::to_string(e);
@@ -163,7 +163,7 @@ TEST(Fixed6Enumerated, PowersOfTenHalfMillionthsAndTheirNeighbours) {
 }
 
 TEST(Fixed6Enumerated, IntegerPathBoundariesAndDblMax) {
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   MismatchLog log;
   // 2^32: the 32-bit digit path; 2^53: no fraction bits left; 2^63 and 2^64: the last values
   // printed from one 64-bit word and the first big integers.
@@ -179,7 +179,7 @@ TEST(Fixed6Enumerated, EveryMillionthAfterIntegerPartsOfEveryLength) {
   // double to n + k / 10^6 prints k for all of them), so every ending and every digit count is
   // written at least once.
   const double integers[] = {0, 7, 42, 123, 4096, 99999, 123456, 1234567, 67108863};
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   MismatchLog log;
   for (int k = 0; k < 1000000; ++k) {
     const double integer = integers[k % std::size(integers)];
@@ -192,7 +192,7 @@ TEST(Fixed6Enumerated, EveryMillionthAfterIntegerPartsOfEveryLength) {
 TEST(Fixed6Enumerated, RoundingUpIntoOneMoreIntegerDigit) {
   // 9.9999995 and the like: the rounded decimals carry into the integer part, which gains a
   // digit; each power of ten is approached from the tie half a millionth below it.
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   MismatchLog log;
   double power = 1;
   for (int j = 0; j <= 10; ++j, power *= 10) {

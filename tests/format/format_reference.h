@@ -12,7 +12,7 @@
 
 #include "obj_format.h"
 
-namespace quor_test {
+namespace quortest {
 
 inline std::string PrintfFixed6(double v) {
   char buf[400];
@@ -84,4 +84,4 @@ class ExactBuffers {
   std::vector<char> face_line_ = std::vector<char>(kObjMaxFaceLineChars);
 };
 
-}  // namespace quor_test
+}  // namespace quortest

@@ -29,19 +29,19 @@ TEST(Int32, TableMatchesPrintf) {
       {std::numeric_limits<int32_t>::min(), "-2147483648"},
       {std::numeric_limits<int32_t>::min() + 1, "-2147483647"},
   };
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   for (const auto& c : cases) {
     EXPECT_EQ(buffers.Int32(c.value), c.expected);
-    EXPECT_EQ(buffers.Int32(c.value), quor_test::PrintfInt32(c.value));
+    EXPECT_EQ(buffers.Int32(c.value), quortest::PrintfInt32(c.value));
   }
 }
 
 TEST(Int32, PowersOfTenNeighboursAndRandomValuesMatchPrintf) {
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   int mismatches = 0;
   auto check = [&](int32_t v) {
     const std::string ours = buffers.Int32(v);
-    const std::string ref = quor_test::PrintfInt32(v);
+    const std::string ref = quortest::PrintfInt32(v);
     if (ours != ref && ++mismatches <= 5) ADD_FAILURE() << v << ": \"" << ours << "\"";
   };
   for (int64_t p = 1; p <= 1000000000; p *= 10) {
@@ -62,11 +62,11 @@ TEST(Int32, PowersOfTenNeighboursAndRandomValuesMatchPrintf) {
 TEST(Int32, EveryValueBelowTwoMillionAndAStrideOverTheRangeMatchPrintf) {
   // Every value with up to six digits and a stretch of seven, both signs, then a stride of a
   // prime across all 32-bit values for the longer ones.
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   int mismatches = 0;
   auto check = [&](int32_t v) {
     const std::string ours = buffers.Int32(v);
-    if (ours != quor_test::PrintfInt32(v) && ++mismatches <= 5) {
+    if (ours != quortest::PrintfInt32(v) && ++mismatches <= 5) {
       ADD_FAILURE() << v << ": \"" << ours << "\"";
     }
   };

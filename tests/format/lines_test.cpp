@@ -43,12 +43,12 @@ class LineLog {
 };
 
 TEST(VertexLine, EveryCombinationOfSpecialValuesMatchesPrintf) {
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   LineLog log;
   for (double x : kSpecials) {
     for (double y : kSpecials) {
       for (double z : kSpecials) {
-        log.Check(buffers.VertexLine(x, y, z), quor_test::PrintfVertexLine(x, y, z));
+        log.Check(buffers.VertexLine(x, y, z), quortest::PrintfVertexLine(x, y, z));
       }
     }
   }
@@ -58,7 +58,7 @@ TEST(VertexLine, EveryCombinationOfSpecialValuesMatchesPrintf) {
 TEST(VertexLine, SampledCoordinatesAndBitPatternsMatchPrintf) {
   std::mt19937_64 rng(0x7e57ab1e);
   std::uniform_real_distribution<double> coordinate(-1e4, 1e4);
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   LineLog log;
   auto draw = [&](int kind) {
     switch (kind) {
@@ -76,16 +76,16 @@ TEST(VertexLine, SampledCoordinatesAndBitPatternsMatchPrintf) {
     const double x = draw(static_cast<int>(rng() % 4));
     const double y = draw(static_cast<int>(rng() % 4));
     const double z = draw(static_cast<int>(rng() % 4));
-    log.Check(buffers.VertexLine(x, y, z), quor_test::PrintfVertexLine(x, y, z));
+    log.Check(buffers.VertexLine(x, y, z), quortest::PrintfVertexLine(x, y, z));
   }
   log.ExpectClean();
 }
 
 TEST(VertexLine, LongestLineFillsTheBufferExactly) {
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   const std::string line = buffers.VertexLine(-DBL_MAX, -DBL_MAX, -DBL_MAX);
   EXPECT_EQ(line.size(), static_cast<size_t>(kObjMaxVertexLineChars));
-  EXPECT_EQ(line, quor_test::PrintfVertexLine(-DBL_MAX, -DBL_MAX, -DBL_MAX));
+  EXPECT_EQ(line, quortest::PrintfVertexLine(-DBL_MAX, -DBL_MAX, -DBL_MAX));
 }
 
 TEST(FaceLine, TableAndSampledIndicesMatchPrintf) {
@@ -99,11 +99,11 @@ TEST(FaceLine, TableAndSampledIndicesMatchPrintf) {
                               {99999999, 100000000, 999999999, 1000000000},
                               {kMin, kMin, kMin, kMin},
                               {kMax, kMin, 0, -7}};
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   LineLog log;
   for (const auto& f : table) {
     log.Check(buffers.FaceLine(f[0], f[1], f[2], f[3]),
-              quor_test::PrintfFaceLine(f[0], f[1], f[2], f[3]));
+              quortest::PrintfFaceLine(f[0], f[1], f[2], f[3]));
   }
   std::mt19937 rng(2026);
   for (int i = 0; i < 300000; ++i) {
@@ -113,17 +113,17 @@ TEST(FaceLine, TableAndSampledIndicesMatchPrintf) {
       if (rng() % 8 == 0) index = -index;
     }
     log.Check(buffers.FaceLine(v[0], v[1], v[2], v[3]),
-              quor_test::PrintfFaceLine(v[0], v[1], v[2], v[3]));
+              quortest::PrintfFaceLine(v[0], v[1], v[2], v[3]));
   }
   log.ExpectClean();
 }
 
 TEST(FaceLine, LongestLineFillsTheBufferExactly) {
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-  quor_test::ExactBuffers buffers;
+  quortest::ExactBuffers buffers;
   const std::string line = buffers.FaceLine(kMin, kMin, kMin, kMin);
   EXPECT_EQ(line.size(), static_cast<size_t>(kObjMaxFaceLineChars));
-  EXPECT_EQ(line, quor_test::PrintfFaceLine(kMin, kMin, kMin, kMin));
+  EXPECT_EQ(line, quortest::PrintfFaceLine(kMin, kMin, kMin, kMin));
 }
 
 }  // namespace

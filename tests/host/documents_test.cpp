@@ -4,7 +4,7 @@
 
 #include "host_fixture.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 using quorhost::Document;
@@ -52,7 +52,7 @@ class DocumentsTest : public HostTest {
     if (r12()) {
       std::memcpy(v, c().ObjectGetMl12(o), sizeof v);
     } else {
-      hostabi::Client::Matrix115 m = c().ObjectGetMl115(o);
+      Client::Matrix115 m = c().ObjectGetMl115(o);
       for (int i = 0; i < 12; ++i) v[i] = m.f[i];
     }
     return {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}, {v[9], v[10], v[11]}};
@@ -327,4 +327,4 @@ TEST_P(DocumentsTest, AMillionNestedObjectsWithoutRecursion) {
 HOST_TEST_P(DocumentsTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

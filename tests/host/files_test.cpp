@@ -9,7 +9,7 @@
 
 #include "host_fixture.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -238,7 +238,7 @@ TEST_P(FilesTest, InjectedOpenFailureLeavesTheChosenErrorState) {
 
 TEST_P(FilesTest, FreeAcceptsNullAndRecordsStrayHandles) {
   c().FileFree(nullptr);
-  EXPECT_TRUE(host().books().Clean());
+  EXPECT_TRUE(BooksClean(host()));
   int not_a_file = 0;
   c().FileFree(&not_a_file);
   EXPECT_EQ(host().books().stray_releases.size(), 1u);
@@ -269,4 +269,4 @@ TEST_P(FilesTest, JournalRecordsTheOpenArgumentsAndPath) {
 HOST_TEST_P(FilesTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace hostabi {
+namespace quortest {
 
 enum class Table {
   General,
@@ -351,4 +351,4 @@ class Client {
   bool r12_;
 };
 
-}  // namespace hostabi
+}  // namespace quortest

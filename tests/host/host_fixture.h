@@ -7,26 +7,22 @@
 #include <memory>
 #include <string>
 
+#include "books.h"
+#include "generations.h"
 #include "host_client.h"
 #include "quorhost/host.h"
 #include "quorhost/values.h"
 
-namespace hosttest {
+namespace quortest {
 
-using hostabi::Table;
 using quorhost::Generation;
-
-inline std::string GenName(const testing::TestParamInfo<Generation>& info) {
-  return info.param == Generation::R12 ? "R12" : "R11_5";
-}
 
 class HostTest : public testing::TestWithParam<Generation> {
  protected:
   void SetUp() override { Start({}); }
   void TearDown() override {
     if (host_) {
-      quorhost::Books books = host_->books();
-      EXPECT_TRUE(books.Clean()) << books.Describe();
+      EXPECT_TRUE(BooksClean(*host_));
     }
   }
 
@@ -35,18 +31,18 @@ class HostTest : public testing::TestWithParam<Generation> {
     host_.reset();
     options.generation = GetParam();
     host_ = std::make_unique<quorhost::Host>(options);
-    client_ = std::make_unique<hostabi::Client>(host_->root_table(), r12());
+    client_ = std::make_unique<Client>(host_->root_table(), r12());
   }
 
   bool r12() const { return GetParam() == Generation::R12; }
   quorhost::Host& host() { return *host_; }
-  const hostabi::Client& c() { return *client_; }
+  const Client& c() { return *client_; }
 
   // A String in plug-in storage, made through the string table.
   struct Str {
-    const hostabi::Client& c;
+    const Client& c;
     alignas(8) unsigned char s[16] = {};
-    Str(const hostabi::Client& client, const char* text) : c(client) {
+    Str(const Client& client, const char* text) : c(client) {
       c.StringInit(s);
       if (text) c.StringSet(s, text);
     }
@@ -55,9 +51,9 @@ class HostTest : public testing::TestWithParam<Generation> {
   };
   // A Filename in plug-in storage, made through the file-name table.
   struct Name {
-    const hostabi::Client& c;
+    const Client& c;
     alignas(8) unsigned char f[32] = {};
-    Name(const hostabi::Client& client, const std::string& path) : c(client) {
+    Name(const Client& client, const std::string& path) : c(client) {
       c.FilenameInit(f);
       Str s(c, path.c_str());
       c.FilenameSet(f, s.s);
@@ -68,9 +64,9 @@ class HostTest : public testing::TestWithParam<Generation> {
 
   // A DescID of one level, through the description library.
   struct Id {
-    const hostabi::Client& c;
+    const Client& c;
     alignas(8) unsigned char storage[32] = {};
-    Id(const hostabi::Client& client, int32_t id) : c(client) {
+    Id(const Client& client, int32_t id) : c(client) {
       c.DescIdInit(storage);
       int32_t level[3] = {id, 0, 0};
       c.DescIdSetLevel(storage, level);
@@ -79,12 +75,12 @@ class HostTest : public testing::TestWithParam<Generation> {
   };
 
   std::unique_ptr<quorhost::Host> host_;
-  std::unique_ptr<hostabi::Client> client_;
+  std::unique_ptr<Client> client_;
 };
 
 #define HOST_TEST_P(suite)                                                                         \
   INSTANTIATE_TEST_SUITE_P(                                                                        \
       Generations, suite, testing::Values(quorhost::Generation::R12, quorhost::Generation::R11_5), \
-      hosttest::GenName)
+      GenerationName)
 
-}  // namespace hosttest
+}  // namespace quortest

@@ -3,7 +3,7 @@
 
 #include "host_fixture.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 using quorhost::FaultKind;
@@ -114,4 +114,4 @@ TEST_P(MemoryTest, GuardedBlocksFollowAnUnreadablePage) {
 HOST_TEST_P(MemoryTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

@@ -2,7 +2,7 @@
 #include "host_fixture.h"
 #include "quorhost/scene_generators.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 using quorhost::CommandFailure;
@@ -229,4 +229,4 @@ TEST_P(ModelingTest, ArrayFreeAcceptsAnEmptyPointer) {
 HOST_TEST_P(ModelingTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

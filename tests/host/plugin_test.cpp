@@ -10,7 +10,7 @@
 
 #include "host_fixture.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 using quorhost::Plugin;
@@ -118,4 +118,4 @@ TEST_P(PluginTest, LoadFailuresSayWhy) {
 HOST_TEST_P(PluginTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

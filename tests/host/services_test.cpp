@@ -6,7 +6,7 @@
 
 #include "host_fixture.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,4 +184,4 @@ HOST_TEST_P(ServicesTest);
 HOST_TEST_P(ResourcesTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

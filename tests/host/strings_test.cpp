@@ -1,7 +1,7 @@
 // Strings and file names through the string and file-name tables.
 #include "host_fixture.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 class StringsTest : public HostTest {};
@@ -113,7 +113,7 @@ TEST_P(StringsTest, ClearSuffixRemovesOnlyTheLastNamesSuffix) {
 
 // GetString and GetDirectory come back as class values in R12 and as host-owned values the
 // caller frees in R11_5.
-std::string GetStringOf(const hostabi::Client& c, const void* f) {
+std::string GetStringOf(const Client& c, const void* f) {
   if (c.r12()) {
     alignas(8) unsigned char result[16] = {};
     void* back = c.FilenameGetString12(result, f);
@@ -129,7 +129,7 @@ std::string GetStringOf(const hostabi::Client& c, const void* f) {
   return text;
 }
 
-std::string GetDirectoryOf(const hostabi::Client& c, const void* f) {
+std::string GetDirectoryOf(const Client& c, const void* f) {
   if (c.r12()) {
     alignas(8) unsigned char result[32] = {};
     void* back = c.FilenameGetDirectory12(result, f);
@@ -189,4 +189,4 @@ TEST_P(StringsTest, R12FilenameNeedsItsEmbeddedStringFirst) {
 HOST_TEST_P(StringsTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

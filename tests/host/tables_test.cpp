@@ -1,7 +1,7 @@
 // The root table and the layout of the sub-tables.
 #include "host_fixture.h"
 
-namespace hosttest {
+namespace quortest {
 namespace {
 
 class TablesTest : public HostTest {};
@@ -36,8 +36,8 @@ TEST_P(TablesTest, MemberEntriesAreEvenCodesWithoutAdjustment) {
     int pos = r12() ? e.pos12 : e.pos115;
     SCOPED_TRACE(testing::Message()
                  << "table " << static_cast<int>(e.table) << " position " << pos);
-    if (hostabi::IsMember(e.table, pos, r12())) {
-      hostabi::Member m = c().MemberAt(e.table, pos);
+    if (IsMember(e.table, pos, r12())) {
+      Member m = c().MemberAt(e.table, pos);
       EXPECT_NE(m.code, 0u);
       EXPECT_EQ(m.code & 1, 0u);
       EXPECT_EQ(m.adjustment, 0);
@@ -68,4 +68,4 @@ HOST_TEST_P(TablesTest);
 HOST_TEST_P(TablesDeathTest);
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace quortest

@@ -12,7 +12,7 @@ namespace {
 constexpr bool kR12 = TEST_PLUGIN_R12;
 void* g_root = nullptr;
 
-hostabi::Client Host() { return hostabi::Client(g_root, kR12); }
+quortest::Client Host() { return quortest::Client(g_root, kR12); }
 
 struct State {
   int32_t saves = 0;
@@ -72,7 +72,7 @@ class TestSaver : public SceneSaverData {
     g_state.last_filter = filter;
     g_state.last_node = node;
     g_state.last_doc = doc;
-    hostabi::Client h = Host();
+    quortest::Client h = Host();
     void* file = h.FileAlloc();
     if (!file) return -7;
     int32_t error = h.FileOpen(file, name) ? 0 : h.FileError(file);
@@ -96,7 +96,7 @@ void PutMember(unsigned char* record, int cell, M member) {
 }
 
 int32_t Register() {
-  hostabi::Client h = Host();
+  quortest::Client h = Host();
   alignas(8) unsigned char name[16] = {}, suffix[16] = {};
   h.StringInit(suffix);
   h.StringSet(suffix, "tst");

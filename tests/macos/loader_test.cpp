@@ -21,13 +21,11 @@
 #include "quorhost/plugin.h"
 #include "test_files.h"
 
-namespace macostest {
+namespace quortest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using quorhost::Plugin;
-using quortest::ReadFile;
-using quortest::TempDir;
 
 Bytes ReadBytes(const std::string& path) {
   const std::string text = ReadFile(path);
@@ -347,4 +345,4 @@ TEST(MachOLoaderDeathTest, StackCheckFailureAndTheStubBinderStopTheProcess) {
 }
 
 }  // namespace
-}  // namespace macostest
+}  // namespace quortest

@@ -5,7 +5,7 @@
 #include "objseq_runner.h"
 #include "scene_input.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 const std::string kSlidingTriangle = std::string(QUOR_OBJSEQ_SCENES_DIR) + "/sliding_triangle.gltf";
@@ -46,8 +46,8 @@ TEST_P(ObjseqAssetScene, UnknownAnimationIsASceneError) {
   EXPECT_TRUE(out.Files().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqAssetScene, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqAssetScene, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 // Options that do not apply to a JSON scene are reported, also with --quiet.
 TEST(ObjseqWarnings, PrintedEvenWhenQuiet) {
@@ -62,4 +62,4 @@ TEST(ObjseqWarnings, PrintedEvenWhenQuiet) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -3,7 +3,7 @@
 
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 struct UsageCase {
@@ -44,7 +44,7 @@ TEST(ObjseqCommandLine, HelpVersionAndUsageErrors) {
 }
 
 TEST(ObjseqCommandLine, InfoShowsRegistrationAndLifecycle) {
-  for (const Generation& g : Generations()) {
+  for (const Generation& g : NativeGenerations()) {
     SCOPED_TRACE(g.name);
     RunResult r = RunObjseq({"info", "--generation", g.flag});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -68,4 +68,4 @@ TEST(ObjseqCommandLine, InfoOfAPluginThatRefusesStartUp) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

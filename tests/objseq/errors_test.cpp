@@ -6,7 +6,7 @@
 
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,7 +191,7 @@ TEST(ObjseqPluginFailure, PluginThatRefusesStartUpExportsNothing) {
 TEST(ObjseqPluginFailure, BarePluginNameIsTakenFromTheWorkingFolder) {
   namespace fs = std::filesystem;
   TempDir dir;
-  const fs::path built = fs::path(Generations()[0].plugin_path).parent_path();
+  const fs::path built = fs::path(NativeGenerations()[0].plugin_path).parent_path();
   fs::copy(built, dir.path(), fs::copy_options::recursive);
   RunOptions in_dir;
   in_dir.cwd = dir.path().string();
@@ -203,7 +203,7 @@ TEST(ObjseqPluginFailure, BarePluginNameIsTakenFromTheWorkingFolder) {
 }
 
 TEST_P(ObjseqFailure, PluginOfTheOtherGenerationIsRefused) {
-  const Generation& other = Generations()[GetParam().name == "R12" ? 1 : 0];
+  const Generation& other = NativeGenerations()[GetParam().name == "R12" ? 1 : 0];
   TempDir dir;
   RunResult r = RunObjseq({"export", "--generation", GetParam().flag, "--plugin", other.plugin_path,
                            ExamplesDir() + "/hierarchy.json", dir / "shot.obj"});
@@ -213,8 +213,8 @@ TEST_P(ObjseqFailure, PluginOfTheOtherGenerationIsRefused) {
   EXPECT_TRUE(dir.Files().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqFailure, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqFailure, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -7,7 +7,7 @@
 #include "objseq_runner.h"
 #include "quorhost/faults.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 quorhost::Scene TwoFrames() {
@@ -83,8 +83,8 @@ TEST_P(ExportRun, DocumentTheHostCannotBuildIsASceneError) {
   EXPECT_TRUE(out.Files().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ExportRun, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Generations, ExportRun, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -8,7 +8,7 @@
 
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 struct SequenceCase {
@@ -16,6 +16,8 @@ struct SequenceCase {
   int first, last, width;
   std::vector<int> golden_frames;  // frames kept under golden/<generation>/<scene>/
 };
+std::string RowName(const SequenceCase& c) { return c.scene; }
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.scene; }
 
 std::string FrameName(const std::string& base, int frame, int width) {
   char suffix[32];
@@ -51,28 +53,27 @@ void ExpectSequenceMatchesGolden(const Generation& g, const SequenceCase& c, con
   ASSERT_EQ(out.Files(), SequenceNames(c.scene, c.first, c.last, c.width));
   for (int frame : c.golden_frames) {
     const std::string name = FrameName(c.scene, frame, c.width);
-    const std::string golden = ReadFile(GoldenDir() + "/" + g.name + "/" + c.scene + "/" + name);
-    ASSERT_FALSE(golden.empty()) << "missing golden file " << name;
-    EXPECT_EQ(ReadFile(out / name), golden) << g.name << " " << name;
+    const std::string produced = ReadFile(out / name);
+    EXPECT_FALSE(produced.empty()) << g.name << " " << name;
+    EXPECT_TRUE(MatchesGolden(GoldenDir() + "/" + g.name + "/" + c.scene + "/" + name, produced));
   }
   EXPECT_EQ(ReadFile(out / FrameName(c.scene, c.first, c.width)).rfind(g.header + "\n", 0), 0u);
 }
 
 class ObjseqExport : public testing::TestWithParam<Generation> {};
+class ObjseqSequence : public testing::TestWithParam<GenerationAnd<SequenceCase>> {};
 
-TEST_P(ObjseqExport, ExamplesMatchGoldenFrames) {
-  for (const SequenceCase& c : kSequences) {
-    SCOPED_TRACE(c.scene);
-    TempDir out;
-    RunResult r = ExportSequence(GetParam(), c, out);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    ExpectSequenceMatchesGolden(GetParam(), c, out);
-    // Without a terminal: one closing line with the count and where, no control characters.
-    const int count = c.last - c.first + 1;
-    EXPECT_EQ(r.out, "objseq: wrote " + std::to_string(count) +
-                         " files: " + (out.path() / (c.scene + "_<frame>.obj")).string() + "\n");
-    EXPECT_EQ(r.err, "");
-  }
+TEST_P(ObjseqSequence, ExamplesMatchGoldenFrames) {
+  const auto& [g, c] = GetParam();
+  TempDir out;
+  RunResult r = ExportSequence(g, c, out);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ExpectSequenceMatchesGolden(g, c, out);
+  // Without a terminal: one closing line with the count and where, no control characters.
+  const int count = c.last - c.first + 1;
+  EXPECT_EQ(r.out, "objseq: wrote " + std::to_string(count) +
+                       " files: " + (out.path() / (c.scene + "_<frame>.obj")).string() + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_P(ObjseqExport, DemoGoesToOutByDefault) {
@@ -125,19 +126,19 @@ TEST_P(ObjseqExport, TerminalShowsTheProgressBar) {
   EXPECT_NE(r.out.find("wrote 91 files"), std::string::npos);
 }
 
-TEST_P(ObjseqExport, CommaLocaleLeavesFilesUnchanged) {
+class ObjseqCommaLocale : public testing::TestWithParam<GenerationAnd<SequenceCase>> {};
+
+TEST_P(ObjseqCommaLocale, CommaLocaleLeavesFilesUnchanged) {
   locale_t german_locale = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
   if (!german_locale) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
   freelocale(german_locale);
-  for (const SequenceCase& c : {kSequences[1], kSequences[3]}) {
-    SCOPED_TRACE(c.scene);
-    TempDir out;
-    RunOptions german;
-    german.env = {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}};
-    RunResult r = ExportSequence(GetParam(), c, out, german);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    ExpectSequenceMatchesGolden(GetParam(), c, out);
-  }
+  const auto& [g, c] = GetParam();
+  TempDir out;
+  RunOptions german;
+  german.env = {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}};
+  RunResult r = ExportSequence(g, c, out, german);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ExpectSequenceMatchesGolden(g, c, out);
 }
 
 // A plug-in named with --plugin is asked for its generation, so no --generation is needed.
@@ -173,8 +174,16 @@ TEST_P(ObjseqExport, FindsPluginsInTheInstalledLayout) {
   ExpectSequenceMatchesGolden(GetParam(), kSequences[0], out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqExport, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ObjseqSequence,
+                         testing::Combine(testing::ValuesIn(NativeGenerations()),
+                                          testing::ValuesIn(kSequences)),
+                         GenerationAndRowName);
+INSTANTIATE_TEST_SUITE_P(Cases, ObjseqCommaLocale,
+                         testing::Combine(testing::ValuesIn(NativeGenerations()),
+                                          testing::Values(kSequences[1], kSequences[3])),
+                         GenerationAndRowName);
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqExport, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

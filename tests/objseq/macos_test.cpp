@@ -7,29 +7,16 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "golden.h"
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string MacPlugin(const Generation& g) {
-  return g.name == "R12" ? QUOR_MACOS_PLUGIN_R12 : QUOR_MACOS_PLUGIN_R11_5;
-}
-
-// "" when equal, else the first line that differs, from both.
-std::string FirstDifference(const std::string& got, const std::string& expected) {
-  if (got == expected) return "";
-  const size_t at = size_t(
-      std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
-  const size_t begin = at == 0 ? 0 : got.rfind('\n', at - 1) + 1;  // npos + 1 is 0
-  const auto line = [begin](const std::string& text) {
-    return text.substr(begin, text.find('\n', begin) - begin);
-  };
-  return "first difference at byte " + std::to_string(at) + ", line " +
-         std::to_string(1 + std::count(got.begin(), got.begin() + long(begin), '\n')) +
-         "\n  got:      " + line(got) + "\n  expected: " + line(expected);
+  return GenerationRow(g.generation, /*macos=*/true).plugin_path;
 }
 
 class ObjseqMacOS : public testing::TestWithParam<Generation> {};
@@ -58,7 +45,7 @@ TEST_P(ObjseqMacOS, EveryExampleGivesTheLinuxFramesAndTheGoldens) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(mac.Files(), frames);
     for (const std::string& frame : frames) {
-      EXPECT_EQ(FirstDifference(ReadFile(mac / frame), ReadFile(linux_build / frame)), "") << frame;
+      EXPECT_EQ(FirstDifference(ReadFile(linux_build / frame), ReadFile(mac / frame)), "") << frame;
     }
     int goldens = 0;
     const fs::path golden_dir = fs::path(GoldenDir()) / g.name / scene;
@@ -66,8 +53,7 @@ TEST_P(ObjseqMacOS, EveryExampleGivesTheLinuxFramesAndTheGoldens) {
       for (const auto& golden : fs::directory_iterator(golden_dir)) {
         ++goldens;
         const std::string name = golden.path().filename().string();
-        EXPECT_EQ(FirstDifference(ReadFile(mac / name), ReadFile(golden.path().string())), "")
-            << name;
+        EXPECT_TRUE(MatchesGolden(golden.path().string(), ReadFile(mac / name)));
       }
     }
     EXPECT_GT(goldens, 0) << "no golden frames for " << scene;
@@ -82,10 +68,8 @@ TEST_P(ObjseqMacOS, InfoShowsStartUpAndRegistrationWithCleanBooks) {
   EXPECT_EQ(r.out, ExpectedInfo(g, MacPlugin(g)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(Generations()),
-                         [](const testing::TestParamInfo<Generation>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqMacOS, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -16,17 +16,7 @@
 
 extern char** environ;
 
-namespace objseqtest {
-
-const std::vector<Generation>& Generations() {
-  static const std::vector<Generation> all = {
-      {"12", "R12", QUOR_PLUGIN_R12,
-       "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R12"},
-      {"11.5", "R11_5", QUOR_PLUGIN_R11_5,
-       "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R11.5"},
-  };
-  return all;
-}
+namespace quortest {
 
 std::string ObjseqPath() { return OBJSEQ_PATH; }
 std::string ExamplesDir() { return QUOR_EXAMPLES_DIR; }
@@ -122,7 +112,6 @@ RunResult RunObjseq(const std::vector<std::string>& args, const RunOptions& opti
   return result;
 }
 
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -143,4 +132,4 @@ std::string ExpectedInfo(const Generation& g, const std::string& plugin_path) {
          (r12 ? "12000" : "11500") + ", record 1152 bytes, accepted\n";
 }
 
-}  // namespace objseqtest
+}  // namespace quortest

@@ -2,8 +2,6 @@
 // status and both output streams out.
 #pragma once
 
-#include "test_files.h"
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,16 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace objseqtest {
+#include "generations.h"
+#include "test_files.h"
 
-struct Generation {
-  std::string flag;  // "12", "11.5": the --generation value
-  std::string name;  // "R12", "R11_5": golden folders, test names
-  std::string plugin_path;
-  std::string header;  // first line of every frame file
-};
-const std::vector<Generation>& Generations();
-inline void PrintTo(const Generation& g, std::ostream* os) { *os << g.name; }
+namespace quortest {
+
+// The native plug-in libraries (NativeGenerations()): flag, name, plugin_path, header.
+using Generation = GenerationCase;
 
 struct RunResult {
   int exit_code = -1;  // the exit status, or -1 when the program did not exit normally
@@ -42,10 +37,6 @@ std::string ObjseqPath();
 std::string ExamplesDir();
 std::string GoldenDir();
 
-using quortest::ReadFile;
-using quortest::TempDir;
-using quortest::WriteFile;
-
 // The lines of `text` that are not empty.
 std::vector<std::string> Lines(const std::string& text);
 
@@ -53,4 +44,4 @@ std::vector<std::string> Lines(const std::string& text);
 // registers its saver.
 std::string ExpectedInfo(const Generation& g, const std::string& plugin_path);
 
-}  // namespace objseqtest
+}  // namespace quortest

@@ -11,7 +11,7 @@
 #include "quorhost/scene_generators.h"
 #include "quorhost/scene_json.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 using quorhost::Vec3;
@@ -105,8 +105,8 @@ TEST_P(ObjseqReadBack, FramesGiveTheScenesWorldSpaceGeometry) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqReadBack, testing::ValuesIn(Generations()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqReadBack, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

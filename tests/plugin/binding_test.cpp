@@ -48,7 +48,7 @@ TEST_P(BindingTest, MemoryBeforeTheTableIsBound) {
   Host host(Options());
   probe.Bind(host);
   release(0, early);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, MemoryFromTheHost) {
@@ -66,13 +66,14 @@ TEST_P(BindingTest, MemoryFromTheHost) {
     bool cleared;
   };
   const Case cases[] = {
-      {0, 0, 0, 1, 0, true},    {1, 5, 0, 5, 0, true},     {2, 0, 0, 1, 0, true},
-      {3, 9, 0, 9, 0, true},    {4, 0, 0, 1, 41, true},    {5, 24, 0, 24, 41, true},
-      {6, 16, 1, 16, 41, true}, {7, 16, 1, 16, 41, true},  {6, 16, 0, 16, 41, false},
+      {0, 0, 0, 1, 0, true},    {1, 5, 0, 5, 0, true},    {2, 0, 0, 1, 0, true},
+      {3, 9, 0, 9, 0, true},    {4, 0, 0, 1, 41, true},   {5, 24, 0, 24, 41, true},
+      {6, 16, 1, 16, 41, true}, {7, 16, 1, 16, 41, true}, {6, 16, 0, 16, 41, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
-    unsigned char* block = static_cast<unsigned char*>(make(c.form, c.size, 41, "probe.cpp", c.clear));
+    unsigned char* block =
+        static_cast<unsigned char*>(make(c.form, c.size, 41, "probe.cpp", c.clear));
     ASSERT_NE(block, nullptr);
     const auto books = host.books();
     ASSERT_EQ(books.live_blocks, 1);
@@ -93,7 +94,7 @@ TEST_P(BindingTest, MemoryFromTheHost) {
   EXPECT_EQ(host.books().live_blocks, 0);
   EXPECT_TRUE(host.debug_breaks().empty());  // the host's blocks are 16-byte aligned
   EXPECT_EQ(probe.Get<int32_t (*)()>("quor_probe_stdlib_mem_used")(), 0);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, ExhaustedHostMemoryGivesNullFromEveryForm) {
@@ -104,7 +105,7 @@ TEST_P(BindingTest, ExhaustedHostMemoryGivesNullFromEveryForm) {
   host.faults().Arm(FaultKind::Allocation, 1, true);
   for (int form = 0; form < 8; ++form) EXPECT_EQ(make(form, 32, 1, "x.cpp", 1), nullptr) << form;
   host.faults().DisarmAll();
-  EXPECT_TRUE(host.books().Clean());
+  EXPECT_TRUE(BooksClean(host));
 }
 
 // The host's allocation entries with every block moved 8 bytes on (8 mod 16), and its release
@@ -168,7 +169,7 @@ TEST_P(BindingTest, MisalignedArrayBlocksAreReportedAndUsed) {
     }
     free_block(c.form % 2, block);
   }
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 Scene ThreeTopLevelObjects() {
@@ -220,7 +221,8 @@ TEST_P(BindingTest, PolygonizeReplacesEachTopLevelObject) {
   }
   const auto after = host.ReadDocument(doc);
   ASSERT_EQ(after.objects.size(), before.objects.size());
-  for (size_t i = 0; i < after.objects.size(); ++i) EXPECT_EQ(after.objects[i].type, before.objects[i].type);
+  for (size_t i = 0; i < after.objects.size(); ++i)
+    EXPECT_EQ(after.objects[i].type, before.objects[i].type);
   host.FreeDocument(doc);
 
   quorhost::Document* empty = host.BuildDocument(Scene{});
@@ -229,7 +231,7 @@ TEST_P(BindingTest, PolygonizeReplacesEachTopLevelObject) {
   EXPECT_TRUE(host.ReadDocument(empty_copy).objects.empty());
   free_doc(empty_copy);
   host.FreeDocument(empty);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, PolygonizeFailuresLeaveNothingBehind) {
@@ -240,8 +242,10 @@ TEST_P(BindingTest, PolygonizeFailuresLeaveNothingBehind) {
   const std::vector<Case> cases = {
       {"document allocation", [](auto& f) { f.Arm(FaultKind::DocumentAllocation, 1); }},
       {"copy", [](auto& f) { f.Arm(FaultKind::Copy, 1); }},
-      {"command fails for the first", [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 1); }},
-      {"command fails for the second", [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 2); }},
+      {"command fails for the first",
+       [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 1); }},
+      {"command fails for the second",
+       [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 2); }},
       {"command fails for the last", [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 3); }},
       {"empty result array", [](auto& f) { f.ArmCommand(CommandFailure::EmptyArray, 2); }},
       {"null element 0", [](auto& f) { f.ArmCommand(CommandFailure::NullElement, 3); }},
@@ -260,7 +264,7 @@ TEST_P(BindingTest, PolygonizeFailuresLeaveNothingBehind) {
     EXPECT_EQ(books.free_objects, 0);
     EXPECT_EQ(books.live_arrays, 0);
     host.FreeDocument(doc);
-    EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+    EXPECT_TRUE(BooksClean(host));
   }
 }
 
@@ -297,7 +301,7 @@ TEST_P(BindingTest, DocumentParameters) {
   EXPECT_EQ(den, 1);
   host.faults().DisarmAll();
   host.FreeDocument(doc);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, WithoutTheDescriptionLibraryParametersAreNotFound) {
@@ -364,8 +368,9 @@ TEST_P(BindingTest, TimesAndFrames) {
     int32_t frame;
   };
   const Case cases[] = {
-      {90, 30, 30, 90},  {3, 2, 10, 15},   {-5, 24, 24, -5},          {1, 3, 30, 10},
-      {1e12, 1, 30, INT32_MAX}, {-1e12, 1, 30, INT32_MIN}, {NAN, 1, 30, 0},
+      {90, 30, 30, 90}, {3, 2, 10, 15},           {-5, 24, 24, -5},
+      {1, 3, 30, 10},   {1e12, 1, 30, INT32_MAX}, {-1e12, 1, 30, INT32_MIN},
+      {NAN, 1, 30, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(frame(c.num, c.den, c.fps), c.frame) << c.num << "/" << c.den << " at " << c.fps;
@@ -381,16 +386,20 @@ TEST_P(BindingTest, DigitWidthsAndSuffixes) {
   Probe probe(GetParam());
   auto width = probe.Get<int32_t (*)(int32_t)>("quor_probe_digit_width");
   const std::pair<int32_t, int32_t> widths[] = {
-      {1, 1},   {2, 2},    {9, 2},      {10, 2},         {11, 3},         {99, 3},
-      {100, 3}, {101, 4},  {999, 4},    {1000, 4},       {1001, 5},       {2147483647, 11},
-      {0, 1},   {-1, 1},   {-100, 1},   {INT32_MIN, 1},
+      {1, 1},   {2, 2},    {9, 2},    {10, 2},          {11, 3}, {99, 3}, {100, 3},  {101, 4},
+      {999, 4}, {1000, 4}, {1001, 5}, {2147483647, 11}, {0, 1},  {-1, 1}, {-100, 1}, {INT32_MIN, 1},
   };
   for (auto [last, expected] : widths) EXPECT_EQ(width(last), expected) << last;
 
   auto suffix = probe.Get<int32_t (*)(int32_t, int32_t, char*)>("quor_probe_frame_suffix");
   const std::tuple<int32_t, int32_t, std::string> suffixes[] = {
-      {3, 0, "_000.obj"},  {3, 90, "_090.obj"},  {2, -5, "_-5.obj"},  {2, -15, "_-15.obj"},
-      {1, 7, "_7.obj"},    {4, 12345, "_12345.obj"}, {11, INT32_MIN, "_-2147483648.obj"},
+      {3, 0, "_000.obj"},
+      {3, 90, "_090.obj"},
+      {2, -5, "_-5.obj"},
+      {2, -15, "_-15.obj"},
+      {1, 7, "_7.obj"},
+      {4, 12345, "_12345.obj"},
+      {11, INT32_MIN, "_-2147483648.obj"},
       {11, 2147483647, "_02147483647.obj"},
   };
   for (const auto& [w, f, text] : suffixes) {
@@ -405,7 +414,8 @@ TEST_P(BindingTest, StringsAndFileNames) {
   Host host(Options());
   Probe probe(GetParam());
   probe.Bind(host);
-  auto append = probe.Get<int32_t (*)(const char*, const char*, void**)>("quor_probe_string_append");
+  auto append =
+      probe.Get<int32_t (*)(const char*, const char*, void**)>("quor_probe_string_append");
   auto string_delete = probe.Get<void (*)(void*)>("quor_probe_string_delete");
   const std::tuple<const char*, const char*, std::string, int32_t> cases[] = {
       {"abc", "", "abc", 3}, {"", "", "", 0}, {"ab", "cd", "abcd", 4}, {"Dü", "rer", "Dürer", 5}};
@@ -438,7 +448,7 @@ TEST_P(BindingTest, StringsAndFileNames) {
     EXPECT_EQ(quorhost::ReadString(s), name);
     string_delete(s);
   }
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(BindingTest, ResourceStates) {
@@ -484,7 +494,7 @@ TEST_P(BindingTest, ResourceStates) {
   destroy(missing);
   a_value.reset();
   b_value.reset();
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, BindingTest, testing::ValuesIn(Generations()),

@@ -36,7 +36,7 @@ TEST_P(ExportTest, NinetyOneFramesAtThirtyFps) {
   EXPECT_EQ(status.back(), 98);
   EXPECT_EQ(session.last_document.current.num / session.last_document.current.den, 3.0);
   session.Shutdown();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 // The percentage is 100 * q, q = (f - first) / count in single precision; the Windows x86 builds
@@ -55,34 +55,51 @@ TEST_P(ExportTest, ProgressIsFormedInThePlatformsPrecision) {
 }
 
 struct RangeCase {
+  const char* name;
   int32_t fps;
   double first, last;  // frames
   std::vector<std::string> names;
   std::vector<int32_t> progress;  // empty: not checked
 };
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(ExportTest, FrameRangesAndNames) {
-  const std::vector<RangeCase> cases = {
-      {30, 1, 9, {"01", "02", "03", "04", "05", "06", "07", "08", "09"}, {}},
-      {30, 0, 10, {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10"}, {}},
-      {25, 0, 1, {"0", "1"}, {0, 50}},
-      {24, -5, 5, {"-5", "-4", "-3", "-2", "-1", "00", "01", "02", "03", "04", "05"},
-       {0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90}},
-      {30, -15, -14, {"-15", "-14"}, {0, 50}},
-      {30, 0, 0, {"0"}, {0}},      // a last frame of 0 still gets a positive width
-      {30, -3, -2, {"-3", "-2"}, {}},
-  };
-  for (const RangeCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
-    TempDir dir;
-    Session session(GetParam());
-    ASSERT_EQ(session.Export(FrameRangeScene(c.fps, c.first, c.last), dir / "shot.obj"), 0);
-    EXPECT_EQ(dir.Files(), Names("shot", c.names));
-    if (!c.progress.empty()) {
-      EXPECT_EQ(session.host().status_values(), c.progress);
-    }
+const std::vector<RangeCase> kRanges = {
+    {"From1To9", 30, 1, 9, {"01", "02", "03", "04", "05", "06", "07", "08", "09"}, {}},
+    {"From0To10",
+     30,
+     0,
+     10,
+     {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10"},
+     {}},
+    {"From0To1At25Fps", 25, 0, 1, {"0", "1"}, {0, 50}},
+    {"FromMinus5To5At24Fps",
+     24,
+     -5,
+     5,
+     {"-5", "-4", "-3", "-2", "-1", "00", "01", "02", "03", "04", "05"},
+     {0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90}},
+    {"FromMinus15ToMinus14", 30, -15, -14, {"-15", "-14"}, {0, 50}},
+    {"Frame0Alone", 30, 0, 0, {"0"}, {0}},  // a last frame of 0 still gets a positive width
+    {"FromMinus3ToMinus2", 30, -3, -2, {"-3", "-2"}, {}},
+};
+
+class FrameRangeTest : public testing::TestWithParam<GenerationAnd<RangeCase>> {};
+
+TEST_P(FrameRangeTest, FrameRangesAndNames) {
+  const auto& [generation, c] = GetParam();
+  TempDir dir;
+  Session session(generation);
+  ASSERT_EQ(session.Export(FrameRangeScene(c.fps, c.first, c.last), dir / "shot.obj"), 0);
+  EXPECT_EQ(dir.Files(), Names("shot", c.names));
+  if (!c.progress.empty()) {
+    EXPECT_EQ(session.host().status_values(), c.progress);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameRangeTest,
+                         testing::Combine(testing::ValuesIn(Generations()),
+                                          testing::ValuesIn(kRanges)),
+                         GenerationAndRowName);
 
 TEST_P(ExportTest, LastFrameAtTheThirtyTwoBitLimitEndsTheLoop) {
   Session session(GetParam());
@@ -95,25 +112,35 @@ TEST_P(ExportTest, LastFrameAtTheThirtyTwoBitLimitEndsTheLoop) {
   }
 }
 
-TEST_P(ExportTest, TargetNames) {
-  struct NameCase {
-    std::string folder, target;
-    std::vector<std::string> files;
-  };
-  const std::vector<NameCase> cases = {
-      {"plain", "shot.obj", {"shot_0.obj", "shot_1.obj"}},
-      {"nosuffix", "shot", {"shot_0.obj", "shot_1.obj"}},
-      {"dot.folder", "take.2.obj", {"take.2_0.obj", "take.2_1.obj"}},
-      {"Dürer-Ωmega", "schloß.obj", {"schloß_0.obj", "schloß_1.obj"}},
-  };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(c.folder + "/" + c.target);
-    std::filesystem::create_directory(dir_.path() / PathFromUtf8(c.folder));
-    Session session(GetParam());
-    ASSERT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir_ / (c.folder + "/" + c.target)), 0);
-    EXPECT_EQ(dir_.Files(c.folder), c.files);
-  }
+struct NameCase {
+  const char* name;
+  std::string folder, target;
+  std::vector<std::string> files;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<NameCase> kTargetNames = {
+    {"Plain", "plain", "shot.obj", {"shot_0.obj", "shot_1.obj"}},
+    {"NoSuffix", "nosuffix", "shot", {"shot_0.obj", "shot_1.obj"}},
+    {"DotsInFolderAndName", "dot.folder", "take.2.obj", {"take.2_0.obj", "take.2_1.obj"}},
+    {"NonAscii", "Dürer-Ωmega", "schloß.obj", {"schloß_0.obj", "schloß_1.obj"}},
+};
+
+class TargetNameTest : public testing::TestWithParam<GenerationAnd<NameCase>> {};
+
+TEST_P(TargetNameTest, TargetNames) {
+  const auto& [generation, c] = GetParam();
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / PathFromUtf8(c.folder));
+  Session session(generation);
+  ASSERT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir / (c.folder + "/" + c.target)), 0);
+  EXPECT_EQ(dir.Files(c.folder), c.files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetNameTest,
+                         testing::Combine(testing::ValuesIn(Generations()),
+                                          testing::ValuesIn(kTargetNames)),
+                         GenerationAndRowName);
 
 TEST_P(ExportTest, NothingHappensWithoutTheObjectsFilterOrWithAnEmptyRange) {
   Session session(GetParam());
@@ -167,8 +194,8 @@ TEST_P(ExportTest, TwoSaverNodesAreIndependent) {
     EXPECT_EQ(second->Save(name.get(), doc, 1), 0);
   }
   session.host().FreeDocument(doc);
-  EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"one_0.obj", "one_1.obj", "two_0.obj",
-                                                    "two_1.obj"}));
+  EXPECT_EQ(dir_.Files(),
+            (std::vector<std::string>{"one_0.obj", "one_1.obj", "two_0.obj", "two_1.obj"}));
   EXPECT_EQ(ReadFile(dir_ / "one_1.obj"), ReadFile(dir_ / "two_1.obj"));
 }
 
@@ -202,20 +229,37 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
     for (const std::string& text : clean) ASSERT_FALSE(text.empty());
   }
   const std::vector<FailureCase> cases = {
-      {"no file object", [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::FileAllocation, f + 1); }, -7, FailureCase::kNoFile},
-      {"open refused", [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::Open, f + 1); }, -1, FailureCase::kNoFile},
-      {"no copy document", [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::DocumentAllocation, f + 1); }, -7, FailureCase::kEmptyFile},
-      {"copy refused", [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::Copy, f + 1); }, -7, FailureCase::kEmptyFile},
+      {"no file object",
+       [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::FileAllocation, f + 1); }, -7,
+       FailureCase::kNoFile},
+      {"open refused", [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::Open, f + 1); },
+       -1, FailureCase::kNoFile},
+      {"no copy document",
+       [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::DocumentAllocation, f + 1); }, -7,
+       FailureCase::kEmptyFile},
+      {"copy refused", [](quorhost::Faults& x, int f, int64_t) { x.Arm(FaultKind::Copy, f + 1); },
+       -7, FailureCase::kEmptyFile},
       {"command fails for the second object",
-       [](quorhost::Faults& x, int f, int64_t) { x.ArmCommand(CommandFailure::ReturnFalse, 2 * f + 2); }, -7, FailureCase::kEmptyFile},
+       [](quorhost::Faults& x, int f, int64_t) {
+         x.ArmCommand(CommandFailure::ReturnFalse, 2 * f + 2);
+       },
+       -7, FailureCase::kEmptyFile},
       {"command gives an empty array",
-       [](quorhost::Faults& x, int f, int64_t) { x.ArmCommand(CommandFailure::EmptyArray, 2 * f + 1); }, -7, FailureCase::kEmptyFile},
+       [](quorhost::Faults& x, int f, int64_t) {
+         x.ArmCommand(CommandFailure::EmptyArray, 2 * f + 1);
+       },
+       -7, FailureCase::kEmptyFile},
       {"command gives a null element",
-       [](quorhost::Faults& x, int f, int64_t) { x.ArmCommand(CommandFailure::NullElement, 2 * f + 1, true); }, -7, FailureCase::kEmptyFile},
+       [](quorhost::Faults& x, int f, int64_t) {
+         x.ArmCommand(CommandFailure::NullElement, 2 * f + 1, true);
+       },
+       -7, FailureCase::kEmptyFile},
       {"write fails inside a line",
-       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before + 70, true); }, -4, FailureCase::kPartialFile},
+       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before + 70, true); },
+       -4, FailureCase::kPartialFile},
       {"write fails for good at the header",
-       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before, true); }, -4, FailureCase::kEmptyFile},
+       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before, true); }, -4,
+       FailureCase::kEmptyFile},
   };
   for (const FailureCase& c : cases) {
     for (int frame : {0, 2, 4}) {
@@ -233,20 +277,29 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
       }
       const std::string failing = dir / FrameFile(frame);
       switch (c.failing_file) {
-        case FailureCase::kNoFile: EXPECT_FALSE(std::filesystem::exists(failing)); break;
-        case FailureCase::kEmptyFile: EXPECT_EQ(ReadFile(failing), ""); EXPECT_TRUE(std::filesystem::exists(failing)); break;
-        case FailureCase::kPartialFile: EXPECT_EQ(ReadFile(failing), clean[frame].substr(0, 70)); break;
+        case FailureCase::kNoFile:
+          EXPECT_FALSE(std::filesystem::exists(failing));
+          break;
+        case FailureCase::kEmptyFile:
+          EXPECT_EQ(ReadFile(failing), "");
+          EXPECT_TRUE(std::filesystem::exists(failing));
+          break;
+        case FailureCase::kPartialFile:
+          EXPECT_EQ(ReadFile(failing), clean[frame].substr(0, 70));
+          break;
       }
-      EXPECT_EQ(dir.Files().size(), size_t(frame) + (c.failing_file == FailureCase::kNoFile ? 0 : 1));
+      EXPECT_EQ(dir.Files().size(),
+                size_t(frame) + (c.failing_file == FailureCase::kNoFile ? 0 : 1));
       std::vector<int32_t> progress;
       for (int f = 0; f < frame; ++f) progress.push_back(f * 20);
       EXPECT_EQ(session.host().status_values(), progress);
       // The document stays at the last frame that was set: a frame that failed before its time
       // was set leaves the previous one.
       const bool time_set = c.failing_file != FailureCase::kNoFile;
-      EXPECT_EQ(session.last_document.current.num, double(time_set ? frame : std::max(frame - 1, 0)));
+      EXPECT_EQ(session.last_document.current.num,
+                double(time_set ? frame : std::max(frame - 1, 0)));
       session.Shutdown();
-      EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+      EXPECT_TRUE(BooksClean(session.host()));
     }
   }
 }
@@ -266,15 +319,14 @@ TEST_P(ExportTest, LevelsThatCannotGrowAreOutOfMemory) {
   const size_t level_65 = clean.find("g Group 65\n");
   ASSERT_NE(level_65, std::string::npos);
   Session session(GetParam());
-  EXPECT_EQ(session.Export(scene, dir_ / "shot.obj", 1,
-                           [](quorhost::Host& host) {
-                             host.faults().Arm(FaultKind::Allocation, 1, true);
-                           }),
+  EXPECT_EQ(session.Export(
+                scene, dir_ / "shot.obj", 1,
+                [](quorhost::Host& host) { host.faults().Arm(FaultKind::Allocation, 1, true); }),
             -7);
   EXPECT_EQ(ReadFile(dir_ / "shot_0.obj"), clean.substr(0, level_65));
   EXPECT_TRUE(session.host().status_values().empty());
   session.Shutdown();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, MissingAndReadOnlyFoldersFailWithTheOpenError) {
@@ -288,7 +340,7 @@ TEST_P(ExportTest, MissingAndReadOnlyFoldersFailWithTheOpenError) {
   EXPECT_TRUE(session.host().status_values().empty());
   session.Shutdown();
   session.host().AcknowledgeFailures();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, VeryLongTargetPath) {
@@ -301,7 +353,7 @@ TEST_P(ExportTest, VeryLongTargetPath) {
   EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 1), target), -1);
   session.Shutdown();
   session.host().AcknowledgeFailures();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, FullDiskIsAWriteError) {
@@ -313,7 +365,7 @@ TEST_P(ExportTest, FullDiskIsAWriteError) {
   EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 0), dir_ / "shot.obj"), -4);
   session.Shutdown();
   session.host().AcknowledgeFailures();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(ExportTest, HostileFrameRates) {
@@ -323,7 +375,9 @@ TEST_P(ExportTest, HostileFrameRates) {
   };
   // Times 0 s to 3 s. A rate of 0 puts both ends at frame 0; a negative rate turns the range
   // around, which leaves nothing to write.
-  const Case cases[] = {{0, {"shot_0.obj"}}, {-5, {}}, {1, {"shot_00.obj", "shot_01.obj", "shot_02.obj", "shot_03.obj"}}};
+  const Case cases[] = {{0, {"shot_0.obj"}},
+                        {-5, {}},
+                        {1, {"shot_00.obj", "shot_01.obj", "shot_02.obj", "shot_03.obj"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fps);
     TempDir dir;
@@ -338,7 +392,7 @@ TEST_P(ExportTest, HostileFrameRates) {
     EXPECT_NE(session.last_document.current.den, 0);
     session.Shutdown();
     session.host().AcknowledgeFailures();
-    EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+    EXPECT_TRUE(BooksClean(session.host()));
   }
 }
 
@@ -366,7 +420,7 @@ TEST_P(ExportTest, RateBelowOneIsReportedInGeneration12Only) {
 TEST_P(ExportTest, DocumentTimeRangeComesFromItsParameters) {
   Session session(GetParam());
   Scene scene = FrameRangeScene(10, 0, 0);
-  scene.min_time = {3, 2};   // 1.5 s = frame 15
+  scene.min_time = {3, 2};    // 1.5 s = frame 15
   scene.max_time = {17, 10};  // 1.7 s = frame 17
   ASSERT_EQ(session.Export(scene, dir_ / "shot.obj"), 0);
   EXPECT_EQ(dir_.Files(), Names("shot", {"015", "016", "017"}));
@@ -380,8 +434,7 @@ TEST_P(ExportTest, DocumentTimeRangeComesFromItsParameters) {
   EXPECT_EQ(dir.Files(), Names("shot", {"08388608"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ExportTest, testing::ValuesIn(Generations()),
-                         GenerationName);
+INSTANTIATE_TEST_SUITE_P(Generations, ExportTest, testing::ValuesIn(Generations()), GenerationName);
 
 }  // namespace
 }  // namespace quortest

@@ -90,7 +90,8 @@ class FaultSweepTest : public testing::TestWithParam<GenerationCase> {
       // A write that failed once leaves a gap and the later lines follow it; a lasting failure
       // leaves exactly what was written before it.
       if (run.exists[failing] && expect_prefix_) {
-        EXPECT_EQ(clean_.frames[failing].compare(0, run.frames[failing].size(), run.frames[failing]), 0)
+        EXPECT_EQ(
+            clean_.frames[failing].compare(0, run.frames[failing].size(), run.frames[failing]), 0)
             << "the failing frame holds what was written up to the failure";
       }
     }
@@ -133,10 +134,10 @@ class FaultSweepTest : public testing::TestWithParam<GenerationCase> {
 };
 
 TEST_P(FaultSweepTest, EveryCallOfEveryKind) {
-  const FaultKind kinds[] = {FaultKind::Allocation,  FaultKind::FileAllocation,
-                             FaultKind::Open,        FaultKind::Close,
-                             FaultKind::DocumentAllocation, FaultKind::Copy,
-                             FaultKind::ParameterRead};
+  const FaultKind kinds[] = {
+      FaultKind::Allocation,   FaultKind::FileAllocation,     FaultKind::Open,
+      FaultKind::Close,        FaultKind::DocumentAllocation, FaultKind::Copy,
+      FaultKind::ParameterRead};
   for (FaultKind kind : kinds) {
     SCOPED_TRACE("fault kind " + std::to_string(int(kind)));
     Sweep(kind, [kind](quorhost::Faults& f, int64_t n, bool p) { f.Arm(kind, n, p); });
@@ -166,9 +167,8 @@ TEST_P(FaultSweepTest, WritesFailAtEveryLineBoundaryAndInsideLines) {
     expect_prefix_ = persistent;
     for (int64_t offset : offsets) {
       SCOPED_TRACE("byte " + std::to_string(offset) + (persistent ? " and later" : " once"));
-      const Outcome run = Run([&](quorhost::Host& host) {
-        host.faults().Arm(FaultKind::Write, offset, persistent);
-      });
+      const Outcome run = Run(
+          [&](quorhost::Host& host) { host.faults().Arm(FaultKind::Write, offset, persistent); });
       EXPECT_EQ(run.result, -4);
       Check(run, false);
       if (HasFatalFailure()) return;

@@ -44,7 +44,8 @@ TEST_P(LifecycleTest, VersionLimits) {
     int32_t version;
     int32_t r12, r11_5;
   };
-  const Case cases[] = {{11499, -3, -3}, {11500, -3, 1}, {11999, -3, 1}, {12000, 1, 1}, {15000, 1, 1}};
+  const Case cases[] = {
+      {11499, -3, -3}, {11500, -3, 1}, {11999, -3, 1}, {12000, 1, 1}, {15000, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     HostOptions options{GetParam().generation};
@@ -60,7 +61,7 @@ TEST_P(LifecycleTest, VersionLimits) {
     EXPECT_EQ(plugin->End(), 1);
     EXPECT_EQ(plugin->End(), 1);
     plugin.reset();
-    EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+    EXPECT_TRUE(BooksClean(host));
   }
 }
 
@@ -75,7 +76,7 @@ TEST_P(LifecycleTest, NullPathIsRefusedButBindsTheTable) {
   EXPECT_EQ(plugin->End(), 1);
   EXPECT_EQ(plugin->End(), 1);
   plugin.reset();
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(LifecycleTest, NestedStartUpsAndEndsAndRestart) {
@@ -92,15 +93,15 @@ TEST_P(LifecycleTest, NestedStartUpsAndEndsAndRestart) {
   EXPECT_EQ(plugin->End(), 1);  // the first end changes nothing
   EXPECT_EQ(host.books().live_resources, 1);
   EXPECT_EQ(host.books().live_blocks, 2);  // the path and the resource's folder
-  EXPECT_EQ(plugin->End(), 1);  // the last end releases everything
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_EQ(plugin->End(), 1);             // the last end releases everything
+  EXPECT_TRUE(BooksClean(host));
   // An end with no start-up outstanding leaves the counter at 0 ...
   EXPECT_EQ(plugin->End(), 1);
   // ... so the next start-up is a first one again: it binds, tests and stores anew.
   EXPECT_EQ(plugin->StartUp(), 1);
   EXPECT_EQ(host.books().live_blocks, 1);
   EXPECT_EQ(plugin->End(), 1);
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 // The two blocks the plug-in keeps between calls reach the host's books with the source lines
@@ -120,7 +121,7 @@ TEST_P(LifecycleTest, KeptBlocksCarryTheirSourceLines) {
                                               "c4d_resource.cpp:59"}));
   EXPECT_EQ(plugin->End(), 1);
   plugin.reset();
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(LifecycleTest, StartAndMessageWithoutATableAnswerFailure) {
@@ -142,7 +143,7 @@ TEST_P(LifecycleTest, RefusedRegistrationAndMissingResources) {
   EXPECT_EQ(plugin->Message(1), -1);  // loads are not retried after a failed one
   EXPECT_EQ(plugin->End(), 1);
   plugin.reset();
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(LifecycleTest, FailedPathAllocationStillStartsUp) {
@@ -155,7 +156,7 @@ TEST_P(LifecycleTest, FailedPathAllocationStillStartsUp) {
   EXPECT_EQ(plugin->Message(1), -1);  // an empty plug-in path holds no resources
   EXPECT_EQ(plugin->End(), 1);
   plugin.reset();
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 TEST_P(LifecycleTest, LoadRunEndUnloadRepeatedly) {
@@ -165,9 +166,10 @@ TEST_P(LifecycleTest, LoadRunEndUnloadRepeatedly) {
     EXPECT_EQ(session.startup_result, 1);
     EXPECT_EQ(session.start_result, 1);
     EXPECT_EQ(session.message_result, 1);
-    EXPECT_EQ(session.Export(FrameRangeScene(30, 0, 1), dir / ("r" + std::to_string(round) + ".obj")), 0);
+    EXPECT_EQ(
+        session.Export(FrameRangeScene(30, 0, 1), dir / ("r" + std::to_string(round) + ".obj")), 0);
     session.Shutdown();
-    EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+    EXPECT_TRUE(BooksClean(session.host()));
   }
   EXPECT_EQ(dir.Files().size(), 10u);
 }

@@ -126,7 +126,7 @@ TEST_P(OrderTest, EndReleasesTheResourcesThenThePluginPath) {
   EXPECT_EQ(steps, (Steps{"release resource", "destroy resource folder", "free resource folder",
                           "destroy plug-in path", "free plug-in path"}));
   plugin.reset();
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
 }
 
 // --- The steps of a frame ------------------------------------------------------------------
@@ -274,7 +274,7 @@ TEST_P(OrderTest, FrameSteps) {
               Join({first_frame, c.second_frame}));
     session.Shutdown();
     session.host().AcknowledgeFailures();
-    EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+    EXPECT_TRUE(BooksClean(session.host()));
   }
 }
 
@@ -415,7 +415,7 @@ TEST_P(OrderTest, PolygonizeFailuresReleaseInOrder) {
     EXPECT_EQ(Export(session, scene, dir / "shot.obj", c.arm), -7);
     EXPECT_EQ(PolygonizeSteps(session.host()), c.steps);
     session.Shutdown();
-    EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+    EXPECT_TRUE(BooksClean(session.host()));
   }
 }
 
@@ -453,7 +453,7 @@ std::pair<std::vector<int64_t>, std::vector<int64_t>> LifeWithGuardedBlocks(
     if (e.op == "Memory.AllocClear" || e.op == "Memory.Alloc") allocated.push_back(e.values[2]);
     if (e.op == "Memory.Release") released.push_back(e.values[0]);
   }
-  EXPECT_TRUE(host.books().Clean()) << host.books().Describe();
+  EXPECT_TRUE(BooksClean(host));
   return {allocated, released};
 }
 

@@ -83,7 +83,7 @@ TEST_P(RegistrationTest, NodeDefaultsAnswerThroughTheRecord) {
   EXPECT_EQ(got, expected);
   node.reset();
   session.Shutdown();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(RegistrationTest, DestructorHookIgnoresANullObject) {
@@ -99,7 +99,7 @@ TEST_P(RegistrationTest, ExhaustedMemoryGivesNoNode) {
   std::string error;
   EXPECT_FALSE(quorhost::SaverNode::Create(session.registration(), &error));
   session.Shutdown();
-  EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+  EXPECT_TRUE(BooksClean(session.host()));
 }
 
 TEST_P(RegistrationTest, NodeObjectComesFromTheHostWithItsSourceLine) {

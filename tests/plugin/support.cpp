@@ -6,92 +6,9 @@
 
 namespace quortest {
 
-const std::vector<GenerationCase>& Generations() {
-  // A build that has no plug-in of a generation (Windows x64 has 11.5 only) names it "".
-  static const std::vector<GenerationCase> cases = [] {
-    const char* const r12_header = "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R12";
-    const char* const r11_5_header =
-        "#OBJ File Created by Quorvan OBJ Sequence Exporter for C4D R11.5";
-    std::vector<GenerationCase> all = {
-        {quorhost::Generation::R12, "R12", QUOR_PLUGIN_R12, QUOR_PROBE_R12, r12_header},
-        {quorhost::Generation::R11_5, "R11_5", QUOR_PLUGIN_R11_5, QUOR_PROBE_R11_5, r11_5_header},
-#if defined(QUOR_MACOS_PLUGIN_R12)
-        // The macOS builds of the same source, through the host's Mach-O loader.
-        {quorhost::Generation::R12, "R12", QUOR_MACOS_PLUGIN_R12, QUOR_MACOS_PROBE_R12, r12_header,
-         true},
-        {quorhost::Generation::R11_5, "R11_5", QUOR_MACOS_PLUGIN_R11_5, QUOR_MACOS_PROBE_R11_5,
-         r11_5_header, true},
-#endif
-    };
-    std::erase_if(all, [](const GenerationCase& c) { return c.plugin_path.empty(); });
-    return all;
-  }();
-  return cases;
-}
-
-std::string CaseName(const GenerationCase& c) { return c.name + (c.macos ? "_macOS" : ""); }
-
-std::string GenerationName(const testing::TestParamInfo<GenerationCase>& info) {
-  return CaseName(info.param);
-}
-
-Session::Session(const GenerationCase& generation, quorhost::HostOptions options,
-                 bool use_probe) {
-  options.generation = generation.generation;
-  host_ = std::make_unique<quorhost::Host>(options);
-  std::string error;
-  plugin_ = quorhost::Plugin::Load(use_probe ? generation.probe_path : generation.plugin_path,
-                                   &error);
-  if (!plugin_) {
-    ADD_FAILURE() << "cannot load the plug-in: " << error;
-    return;
-  }
-  startup_result = plugin_->StartUp();
-  start_result = plugin_->Start();
-  message_result = plugin_->Message(1);
-}
-
-Session::~Session() { Shutdown(); }
-
-void Session::Shutdown() {
-  if (!plugin_) return;
-  plugin_->End();
-  plugin_.reset();
-}
-
-const quorhost::Registration& Session::registration() const {
-  static const quorhost::Registration none;
-  const auto& all = host_->registrations();
-  return all.empty() ? none : all.back();
-}
-
-int32_t Session::Export(const quorhost::Scene& scene, const std::string& target, int32_t filter,
-                        const std::function<void(quorhost::Host&)>& before_save) {
-  std::string error;
-  quorhost::Document* doc = host_->BuildDocument(scene, &error);
-  if (!doc) {
-    ADD_FAILURE() << error;
-    return 1;
-  }
-  int32_t result = 1;
-  {
-    auto node = quorhost::SaverNode::Create(registration(), &error);
-    if (!node) {
-      ADD_FAILURE() << error;
-    } else {
-      quorhost::PluginFilename name(target);
-      if (before_save) before_save(*host_);
-      result = node->Save(name.get(), doc, filter);
-      host_->faults().DisarmAll();
-    }
-  }
-  last_document = host_->ReadDocument(doc);
-  host_->FreeDocument(doc);
-  return result;
-}
-
 namespace {
-quorhost::SceneObject Polygon(const char* name, quorhost::Vec3 t, std::vector<quorhost::Vec3> points,
+quorhost::SceneObject Polygon(const char* name, quorhost::Vec3 t,
+                              std::vector<quorhost::Vec3> points,
                               std::vector<quorhost::Poly> polygons, int32_t parent) {
   quorhost::SceneObject o;
   o.name = name;
@@ -109,8 +26,8 @@ quorhost::Scene FrameRangeScene(int32_t fps, double first, double last) {
   scene.fps = fps;
   scene.min_time = {first, double(fps)};
   scene.max_time = {last, double(fps)};
-  scene.objects.push_back(Polygon("Tri", {0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                                  {{0, 1, 2, 2}}, -1));
+  scene.objects.push_back(
+      Polygon("Tri", {0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 2}}, -1));
   return scene;
 }
 

@@ -1,7 +1,7 @@
 // The OBJ text of one frame, through the real plug-in: whole files against goldens, tree shapes
 // and number forms.
-#include <clocale>
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 
 #include "support.h"
@@ -22,7 +22,7 @@ class WriterTest : public testing::TestWithParam<GenerationCase> {
     Session session(GetParam());
     EXPECT_EQ(session.Export(scene, dir_ / "shot.obj"), 0);
     session.Shutdown();
-    EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
+    EXPECT_TRUE(BooksClean(session.host()));
     return ReadFile(dir_ / "shot_0.obj");
   }
   std::string Header() const { return GetParam().header + "\n"; }
@@ -51,10 +51,10 @@ Scene OneFrame(std::vector<SceneObject> objects) {
 }
 
 TEST_P(WriterTest, TwoObjectExampleMatchesGolden) {
-  const std::string golden = ReadFile(std::string(QUOR_GOLDEN_DIR) + "/example_" +
-                                      GetParam().name + ".obj");
-  ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(WriteFrame(ExampleScene()), golden);
+  const std::string text = WriteFrame(ExampleScene());
+  EXPECT_FALSE(text.empty());
+  EXPECT_TRUE(
+      MatchesGolden(std::string(QUOR_GOLDEN_DIR) + "/example_" + GetParam().name + ".obj", text));
 }
 
 struct TreeCase {
@@ -89,7 +89,8 @@ TEST_P(WriterTest, TreeShapes) {
        "f 6 0 -1 2147483647\n\n\n"},
       {"depth first: a subtree before the next sibling",
        {Object(ObjectKind::Null, -1), Object(ObjectKind::Polygon, 0, {}, {{1, 0, 0}}),
-        Object(ObjectKind::Polygon, 1, {}, {{2, 0, 0}}), Object(ObjectKind::Polygon, -1, {}, {{3, 0, 0}})},
+        Object(ObjectKind::Polygon, 1, {}, {{2, 0, 0}}),
+        Object(ObjectKind::Polygon, -1, {}, {{3, 0, 0}})},
        "g Group 1\nv 1.000000 0.000000 0.000000 \n\n\nrf vcount 0\n\n\n"
        "g Group 2\nv 2.000000 0.000000 0.000000 \n\n\nrf vcount 1\n\n\n"
        "g Group 3\nv 3.000000 0.000000 0.000000 \n\n\nrf vcount 2\n\n\n"},
@@ -238,8 +239,8 @@ TEST_P(WriterTest, CoordinateForms) {
 
 TEST_P(WriterTest, SinglePrecisionRoundingAtTwoToTheTwentyFour) {
   // A point at local x = 1 under a translation of 2^24: exact in doubles, lost in floats.
-  const std::string text = WriteFrame(
-      OneFrame({Object(ObjectKind::Polygon, -1, {16777216, 0, 0}, {{1, 0, 0}})}));
+  const std::string text =
+      WriteFrame(OneFrame({Object(ObjectKind::Polygon, -1, {16777216, 0, 0}, {{1, 0, 0}})}));
   const bool r12 = GetParam().generation == quorhost::Generation::R12;
   EXPECT_NE(text.find(r12 ? "v 16777217.000000 " : "v 16777216.000000 "), std::string::npos)
       << text;
@@ -276,7 +277,8 @@ TEST_P(WriterTest, CommaLocaleStillWritesPoints) {
   if (!set) GTEST_SKIP() << "no comma locale installed";
   char check[16];
   std::snprintf(check, sizeof check, "%.1f", 0.5);
-  const std::string text = WriteFrame(OneFrame({Object(ObjectKind::Polygon, -1, {}, {{0.5, -1.25, 3}})}));
+  const std::string text =
+      WriteFrame(OneFrame({Object(ObjectKind::Polygon, -1, {}, {{0.5, -1.25, 3}})}));
   std::setlocale(LC_ALL, previous.c_str());
   EXPECT_STREQ(check, "0,5");  // the locale really uses a comma
   EXPECT_NE(text.find("v 0.500000 -1.250000 3.000000 \n"), std::string::npos) << text;
@@ -308,7 +310,8 @@ TEST_P(WriterTest, MillionEmptyPolygonObjects) {
   const std::string text = WriteFrame(OneFrame(std::move(objects)));
   const std::string block_end = "\n\n\nrf vcount 0\n\n\n";
   size_t expected_size = Header().size();
-  for (int i = 1; i <= kCount; ++i) expected_size += 8 + std::to_string(i).size() + block_end.size();
+  for (int i = 1; i <= kCount; ++i)
+    expected_size += 8 + std::to_string(i).size() + block_end.size();
   EXPECT_EQ(text.size(), expected_size);
   const std::string last = "\ng Group 1000000" + block_end;
   ASSERT_GE(text.size(), last.size());
@@ -321,13 +324,13 @@ TEST_P(WriterTest, SubnormalAndTinyCoordinates) {
   // 5e-7 is stored slightly below one half of a millionth, so it rounds down. In single
   // precision the negative value underflows to -0, and the transform's + 0 makes it +0.
   const bool r12 = GetParam().generation == quorhost::Generation::R12;
-  EXPECT_NE(text.find(r12 ? "\nv 0.000000 -0.000000 0.000000 \n" : "\nv 0.000000 0.000000 0.000000 \n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(r12 ? "\nv 0.000000 -0.000000 0.000000 \n" : "\nv 0.000000 0.000000 0.000000 \n"),
+      std::string::npos)
       << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, WriterTest, testing::ValuesIn(Generations()),
-                         GenerationName);
+INSTANTIATE_TEST_SUITE_P(Generations, WriterTest, testing::ValuesIn(Generations()), GenerationName);
 
 }  // namespace
 }  // namespace quortest

@@ -76,8 +76,8 @@ void WriteReference(int mode, BaseFile* file, BaseObject* op) {
 PROBE Int32 quor_probe_bench_write(void* doc, const void* filename, int mode) {
   OBJSAVE rec;
   const Filename& name = *static_cast<const Filename*>(filename);
-  if (!rec.file || !rec.file->Open(name, FILEOPEN_WRITE, FILEDIALOG_NONE, BYTEORDER_INTEL, kType,
-                                   kCreator)) {
+  if (!rec.file ||
+      !rec.file->Open(name, FILEOPEN_WRITE, FILEDIALOG_NONE, BYTEORDER_INTEL, kType, kCreator)) {
     return -1;
   }
   BaseObject* first = static_cast<BaseDocument*>(doc)->GetFirstObject();
@@ -95,8 +95,8 @@ PROBE Int32 quor_probe_bench_write_lines(const void* filename, const char* text,
                                          const Int64* offsets, Int64 lines) {
   OBJSAVE rec;
   const Filename& name = *static_cast<const Filename*>(filename);
-  if (!rec.file || !rec.file->Open(name, FILEOPEN_WRITE, FILEDIALOG_NONE, BYTEORDER_INTEL, kType,
-                                   kCreator)) {
+  if (!rec.file ||
+      !rec.file->Open(name, FILEOPEN_WRITE, FILEDIALOG_NONE, BYTEORDER_INTEL, kType, kCreator)) {
     return -1;
   }
   for (Int64 i = 0; i < lines; ++i) {

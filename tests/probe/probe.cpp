@@ -29,15 +29,24 @@ PROBE Int32 quor_probe_stdlib_mem_used() { return stdlib_mem_used; }
 // 5 new[] with line and file, 6 new with line, file and clear, 7 new[] with line, file and clear.
 PROBE void* quor_probe_new(int form, size_t size, int line, const char* file, int clear) {
   switch (form) {
-    case 0: return platform::Opaque(operator new(size));
-    case 1: return platform::Opaque(operator new[](size));
-    case 2: return operator new(size, std::nothrow);
-    case 3: return operator new[](size, std::nothrow);
-    case 4: return operator new(size, std::nothrow, line, file);
-    case 5: return operator new[](size, std::nothrow, line, file);
-    case 6: return operator new(size, std::nothrow, line, file, clear);
-    case 7: return operator new[](size, std::nothrow, line, file, clear);
-    default: return nullptr;
+    case 0:
+      return platform::Opaque(operator new(size));
+    case 1:
+      return platform::Opaque(operator new[](size));
+    case 2:
+      return operator new(size, std::nothrow);
+    case 3:
+      return operator new[](size, std::nothrow);
+    case 4:
+      return operator new(size, std::nothrow, line, file);
+    case 5:
+      return operator new[](size, std::nothrow, line, file);
+    case 6:
+      return operator new(size, std::nothrow, line, file, clear);
+    case 7:
+      return operator new[](size, std::nothrow, line, file, clear);
+    default:
+      return nullptr;
   }
 }
 
@@ -45,12 +54,23 @@ PROBE void* quor_probe_new(int form, size_t size, int line, const char* file, in
 // 4 placement delete[] with line and file.
 PROBE void quor_probe_delete(int form, void* p) {
   switch (form) {
-    case 0: operator delete(p); break;
-    case 1: operator delete[](p); break;
-    case 2: operator delete(p, size_t(1)); break;
-    case 3: operator delete(p, std::nothrow, 0, nullptr); break;
-    case 4: operator delete[](p, std::nothrow, 0, nullptr); break;
-    default: break;
+    case 0:
+      operator delete(p);
+      break;
+    case 1:
+      operator delete[](p);
+      break;
+    case 2:
+      operator delete(p, size_t(1));
+      break;
+    case 3:
+      operator delete(p, std::nothrow, 0, nullptr);
+      break;
+    case 4:
+      operator delete[](p, std::nothrow, 0, nullptr);
+      break;
+    default:
+      break;
   }
 }
 
@@ -127,7 +147,8 @@ PROBE void quor_probe_string_delete(void* s) { delete static_cast<String*>(s); }
 // Filenames: the path of `name` without its suffix, and its directory, as new plug-in values
 // (read them with the host, release with quor_probe_filename_delete).
 PROBE void* quor_probe_filename_without_suffix(const void* name) {
-  Filename* f = new (std::nothrow, __LINE__, __FILE__) Filename(*static_cast<const Filename*>(name));
+  Filename* f =
+      new (std::nothrow, __LINE__, __FILE__) Filename(*static_cast<const Filename*>(name));
   if (f) f->ClearSuffix();
   return f;
 }
@@ -147,7 +168,9 @@ PROBE Bool quor_probe_resource_init(void* r, const void* directory) {
   return static_cast<GeResource*>(r)->Init(*static_cast<const Filename*>(directory));
 }
 PROBE void quor_probe_resource_free(void* r) { static_cast<GeResource*>(r)->Free(); }
-PROBE Bool quor_probe_resource_reload(void* r) { return static_cast<GeResource*>(r)->ReloadResource(); }
+PROBE Bool quor_probe_resource_reload(void* r) {
+  return static_cast<GeResource*>(r)->ReloadResource();
+}
 PROBE const void* quor_probe_resource_load_string(void* r, Int32 id) {
   return &static_cast<GeResource*>(r)->LoadString(id);
 }
