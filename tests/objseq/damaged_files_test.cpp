@@ -9,7 +9,7 @@
 #include "objseq_runner.h"
 #include "scene_input.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,4 @@ INSTANTIATE_TEST_SUITE_P(Files, ObjseqDamagedFile, testing::ValuesIn(kFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 using objseq::IsolatedResult;
@@ -135,4 +135,4 @@ TEST(IsolatedCall, WordsForSignalsAndSizes) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

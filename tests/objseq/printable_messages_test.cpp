@@ -6,7 +6,7 @@
 #include "objseq_runner.h"
 #include "scene_input.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 struct TextCase {
@@ -101,4 +101,4 @@ TEST(ObjseqPrintableMessages, NamesFromAnInterchangeFileAreEscaped) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest
