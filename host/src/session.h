@@ -107,6 +107,7 @@ struct Session {
   std::vector<std::string> contract_faults;
   std::vector<FileFailure> close_failures;
   std::optional<FileFailure> last_failure;
+  std::vector<std::string> committed_files;
 
   std::vector<int32_t> status_values;
   std::function<void(int32_t)> status_observer;

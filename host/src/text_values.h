@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorhost/paths.h"
 #include "quorhost/contract.h"
 
 namespace quorhost {
@@ -60,8 +61,5 @@ int32_t CodePointCount(std::string_view text);
 // Byte offset of code point `index` (clamped to [0, count]).
 size_t CodePointOffset(std::string_view text, int32_t index);
 
-// Path rules of Filename.
-std::string PathWithoutSuffix(std::string_view path);
-std::string PathDirectory(std::string_view path);
 
 }  // namespace quorhost

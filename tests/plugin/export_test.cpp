@@ -177,7 +177,7 @@ struct FailureCase {
   const char* name;
   std::function<void(quorhost::Faults&, int frame, int64_t bytes_before)> arm;
   int32_t result;
-  enum { kNoFile, kEmptyFile, kPartialFile } failing_file;
+  enum { kNoFile, kEmptyFile } failing_file;
 };
 
 // Frames 0 to 4 have a digit width of 2.
@@ -213,9 +213,9 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
       {"command gives a null element",
        [](quorhost::Faults& x, int f, int64_t) { x.ArmCommand(CommandFailure::NullElement, 2 * f + 1, true); }, -7, FailureCase::kEmptyFile},
       {"write fails inside a line",
-       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before + 70, true); }, -4, FailureCase::kPartialFile},
+       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before + 70, true); }, -4, FailureCase::kNoFile},
       {"write fails for good at the header",
-       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before, true); }, -4, FailureCase::kEmptyFile},
+       [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before, true); }, -4, FailureCase::kNoFile},
   };
   for (const FailureCase& c : cases) {
     for (int frame : {0, 2, 4}) {
@@ -235,7 +235,6 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
       switch (c.failing_file) {
         case FailureCase::kNoFile: EXPECT_FALSE(std::filesystem::exists(failing)); break;
         case FailureCase::kEmptyFile: EXPECT_EQ(ReadFile(failing), ""); EXPECT_TRUE(std::filesystem::exists(failing)); break;
-        case FailureCase::kPartialFile: EXPECT_EQ(ReadFile(failing), clean[frame].substr(0, 70)); break;
       }
       EXPECT_EQ(dir.Files().size(), size_t(frame) + (c.failing_file == FailureCase::kNoFile ? 0 : 1));
       std::vector<int32_t> progress;
@@ -243,7 +242,7 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
       EXPECT_EQ(session.host().status_values(), progress);
       // The document stays at the last frame that was set: a frame that failed before its time
       // was set leaves the previous one.
-      const bool time_set = c.failing_file != FailureCase::kNoFile;
+      const bool time_set = c.failing_file != FailureCase::kNoFile || c.result == -4;
       EXPECT_EQ(session.last_document.current.num, double(time_set ? frame : std::max(frame - 1, 0)));
       session.Shutdown();
       EXPECT_TRUE(session.host().books().Clean()) << session.host().books().Describe();
