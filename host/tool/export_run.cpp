@@ -6,6 +6,7 @@
 #include "failure_text.h"
 #include "plugin_locator.h"
 #include "quorhost/values.h"
+#include "sequence_files.h"
 
 namespace objseq {
 
@@ -51,6 +52,7 @@ std::unique_ptr<PluginSession> PluginSession::Open(const PluginChoice& choice, s
   std::unique_ptr<PluginSession> session(new PluginSession);
   quorhost::HostOptions options;
   options.generation = *generation;
+  options.stop_request = choice.stop_request;
   session->host_ = std::make_unique<quorhost::Host>(options);
   session->plugin_ = std::move(plugin);
   session->path_ = path;
@@ -125,6 +127,8 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
                        ProgressDisplay& progress) {
   ExportReport report;
   quorhost::Host& host = session.host();
+  const Sequence sequence = Sequence::Of(target);
+  RemoveTemporaries(sequence, ScanSequence(sequence));
   std::string error;
   quorhost::Document* doc = host.BuildDocument(scene, &error);
   if (!doc) {
@@ -151,11 +155,21 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
 
   const std::vector<int32_t>& values = host.status_values();
   report.files_written = static_cast<int64_t>(values.size());
+  report.frames_written = host.committed_files();
   progress.Finish();
 
   if (report.save_result != 0) {
+    // A frame that failed after its file was closed with no error (closed empty) is not a frame.
+    if (report.frames_written.size() > values.size()) {
+      std::error_code ignored;
+      std::filesystem::remove(PathFromUtf8(report.frames_written.back()), ignored);
+      report.frames_written.pop_back();
+    }
     report.exit_code = kExitExportFailed;
     report.failure = DescribeSaveFailure(host, report.save_result, target);
+    if (std::optional<quorhost::FileFailure> failure = host.last_file_failure())
+      report.failing_file = failure->path;
+    report.stopped = report.save_result == quorhost::contract::file_error::kCancelled;
     return report;
   }
   // Save tests each file's error state before the file is closed, so a flush that fails on close
@@ -164,6 +178,7 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
   if (!books.close_failures.empty()) {
     report.exit_code = kExitExportFailed;
     report.failure = DescribeFileFailure(books.close_failures.front());
+    report.failing_file = books.close_failures.front().path;
     // The frame whose file failed to close was counted as written by the plug-in.
     report.files_written -= static_cast<int64_t>(books.close_failures.size());
     if (report.files_written < 0) report.files_written = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export_run.h"
+#include "interruption.h"
 #include "plugin_locator.h"
 #include "progress_display.h"
 #include "quorhost/scene_demo.h"
@@ -44,6 +45,7 @@ PluginChoice ChoiceFrom(const Arguments& options) {
       options.generation == "11.5" ? quorhost::Generation::R11_5 : quorhost::Generation::R12;
   choice.generation_given = options.generation_given;
   choice.plugin_path = options.plugin;
+  choice.stop_request = &StopRequest();
   return choice;
 }
 
@@ -85,6 +87,10 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
   ProgressDisplay progress(stderr, !quiet && isatty(fileno(stderr)) == 1);
   ExportReport report = RunExport(*session, scene, scene_name, target, progress);
   if (report.exit_code != kExitOk) {
+    if (const int signal = StopRequest().load(); signal != 0 && report.stopped) {
+      PrintError(DescribeStop(Sequence::Of(target), report));
+      return StopExitStatus(signal);
+    }
     PrintError(report.failure);
     return report.exit_code;
   }
@@ -215,6 +221,7 @@ constexpr Command kCommands[] = {
 int Main(int argc, char** argv) {
   // Like a desktop application, take the user's locale; the frame files do not depend on it.
   std::setlocale(LC_ALL, "");
+  InstallStopHandlers();
 
   CLI::App app{"Exports scenes as OBJ sequences through the Quorvan OBJ Sequence plug-in.",
                "objseq"};
