@@ -13,11 +13,19 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free, "the handler stores into it");
 std::atomic<int> g_stop{0};
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
 extern "C" void OnStopSignal(int signal) {
   int none = 0;
   g_stop.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+  // Any second stop signal ends the process at once: give both their default action.
 #if defined(_WIN32)
-  std::signal(signal, SIG_DFL);  // the C runtime resets it already; say so
+  for (int s : kStopSignals) std::signal(s, SIG_DFL);
+#else
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int s : kStopSignals) sigaction(s, &action, nullptr);
 #endif
 }
 
@@ -29,14 +37,15 @@ std::optional<int64_t> FrameOfPath(const Sequence& sequence, const std::string& 
 }  // namespace
 
 void InstallStopHandlers() {
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : kStopSignals) {
 #if defined(_WIN32)
     std::signal(signal, OnStopSignal);
 #else
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
+    // The other stop signal waits until the handler has made it end the process.
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // a second signal takes its default action: the end
+    for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
     sigaction(signal, &action, nullptr);
 #endif
   }

@@ -12,7 +12,7 @@
 namespace objseq {
 
 // Installs the handlers. A handler only stores its signal's number in the stop request and gives
-// the signal back its default action, which ends the process when the signal comes again.
+// both signals back their default action, which ends the process when one comes again.
 void InstallStopHandlers();
 // The stop request: the number of the first signal that came, 0 while none did.
 const std::atomic<int>& StopRequest();
