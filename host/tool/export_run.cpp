@@ -7,6 +7,7 @@
 #include "plugin_locator.h"
 #include "quorhost/values.h"
 #include "sequence_files.h"
+#include "stale_frames.h"
 
 namespace objseq {
 
@@ -124,7 +125,7 @@ std::string DescribeSaveFailure(quorhost::Host& host, int32_t result, const std:
 
 ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
                        const std::string& scene_name, const std::string& target,
-                       ProgressDisplay& progress) {
+                       ProgressDisplay& progress, const ExportRules& rules) {
   ExportReport report;
   quorhost::Host& host = session.host();
   const Sequence sequence = Sequence::Of(target);
@@ -135,6 +136,20 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
     report.exit_code = kExitUsage;
     report.failure = scene_name + ": " + error;
     return report;
+  }
+  if (rules.no_clobber) {
+    const FrameRange range = RangeOf(host.ReadDocument(doc), session.generation());
+    const std::vector<std::string> taken =
+        NamesItWrites(sequence, range, ScanSequence(sequence).frames);
+    if (!taken.empty()) {
+      host.FreeDocument(doc);
+      report.exit_code = kExitExportFailed;
+      report.failure =
+          "--no-clobber: " + sequence.FolderText() + taken.front() +
+          (taken.size() > 1 ? " and " + std::to_string(taken.size() - 1) + " more" : "") +
+          " of the files this export writes exist already; nothing was written";
+      return report;
+    }
   }
   {
     std::unique_ptr<quorhost::SaverNode> node =

@@ -90,6 +90,11 @@ struct ExportReport {
   bool stopped = false;
 };
 
+struct ExportRules {
+  // Refuse to start when a file the export would write exists (the export fails, nothing written).
+  bool no_clobber = false;
+};
+
 // Builds a document from `scene`, creates a saver node, saves to `target` with filter flags 1,
 // deletes the node and frees the document. Temporaries of the target's frames that a killed run
 // left are removed first; a file the host gave its name to that the plug-in then reported as
@@ -99,6 +104,6 @@ struct ExportReport {
 // Ready. The plug-in's progress values are shown on `progress` once Save has returned.
 ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
                        const std::string& scene_name, const std::string& target,
-                       ProgressDisplay& progress);
+                       ProgressDisplay& progress, const ExportRules& rules = {});
 
 }  // namespace objseq

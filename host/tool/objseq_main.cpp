@@ -16,6 +16,7 @@
 #include "progress_display.h"
 #include "quorhost/scene_demo.h"
 #include "scene_input.h"
+#include "stale_frames.h"
 
 namespace objseq {
 namespace {
@@ -28,6 +29,8 @@ struct Arguments {
   std::string plugin;
   bool check_books = false;
   bool quiet = false;
+  bool clean = false;       // export, demo: --clean
+  bool no_clobber = false;  // export, demo: --no-clobber
   SceneRequest scene;       // export
   std::string target;       // export
   std::string dir = "out";  // demo
@@ -67,6 +70,29 @@ std::string SequenceWhere(const std::string& target) {
   return folder + "/" + path.stem().string() + "_<frame>.obj";
 }
 
+// After a successful export: the files of the sequence it did not write are named in a warning,
+// or removed with --clean (only when the export wrote a frame).
+int SettleOlderFrames(const Arguments& options, const std::string& target,
+                      const ExportReport& report) {
+  const Sequence sequence = Sequence::Of(target);
+  const std::vector<std::string> stale = FramesNotWritten(sequence, report.frames_written);
+  if (stale.empty()) return kExitOk;
+  if (!options.clean || report.frames_written.empty()) {
+    PrintWarnings({DescribeStaleFrames(stale)});
+    return kExitOk;
+  }
+  for (const std::string& name : stale) {
+    std::error_code error;
+    std::filesystem::remove(sequence.folder / PathFromUtf8(name), error);
+    if (error) {
+      PrintError("cannot remove the older file " + sequence.FolderText() + name + ": " +
+                 error.message());
+      return kExitExportFailed;
+    }
+  }
+  return kExitOk;
+}
+
 int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
                   const std::string& scene_name, const std::string& target) {
   const bool quiet = options.quiet;
@@ -85,7 +111,9 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
                    std::to_string(session->message_result().value_or(0)) + ")"});
 
   ProgressDisplay progress(stderr, !quiet && isatty(fileno(stderr)) == 1);
-  ExportReport report = RunExport(*session, scene, scene_name, target, progress);
+  ExportRules rules;
+  rules.no_clobber = options.no_clobber;
+  ExportReport report = RunExport(*session, scene, scene_name, target, progress, rules);
   if (report.exit_code != kExitOk) {
     if (const int signal = StopRequest().load(); signal != 0 && report.stopped) {
       PrintError(DescribeStop(Sequence::Of(target), report));
@@ -98,6 +126,7 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
     std::printf("objseq: wrote %lld file%s: %s\n", static_cast<long long>(report.files_written),
                 report.files_written == 1 ? "" : "s", SequenceWhere(target).c_str());
   }
+  if (int status = SettleOlderFrames(options, target, report); status != kExitOk) return status;
   return CheckBooks(options, *session);
 }
 
@@ -163,6 +192,7 @@ enum OptionGroup : unsigned {
   kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps
   kFolder = 1 << 2,        // DIR
   kQuiet = 1 << 3,         // -q, --quiet
+  kOlderFrames = 1 << 4,   // --clean, --no-clobber
 };
 constexpr const char* kGenerationOption = "--generation";
 
@@ -197,6 +227,13 @@ void AddOptions(CLI::App& command, unsigned groups, Arguments& arguments) {
         ->default_str("out");
   }
   if (groups & kQuiet) command.add_flag("-q,--quiet", arguments.quiet, "Print nothing on success");
+  if (groups & kOlderFrames) {
+    command.add_flag("--clean", arguments.clean,
+                     "After a successful export, remove the files of the sequence it did not "
+                     "write (such as frames of an earlier, longer range)");
+    command.add_flag("--no-clobber", arguments.no_clobber,
+                     "Refuse to start when a file the export would write exists");
+  }
 }
 
 // The commands, in the order --help lists them.
@@ -211,9 +248,9 @@ constexpr Command kCommands[] = {
     {"export",
      "Export SCENE (.json, .gltf, .glb, .fbx, .dae) as OUTPUT's name without suffix plus "
      "_<frame>.obj, one file per frame",
-     kPluginChoice | kSceneFile | kQuiet, RunExportCommand},
+     kPluginChoice | kSceneFile | kQuiet | kOlderFrames, RunExportCommand},
     {"demo", "Export the built-in demo scene into DIR as demo_000.obj to demo_090.obj",
-     kPluginChoice | kFolder | kQuiet, RunDemoCommand},
+     kPluginChoice | kFolder | kQuiet | kOlderFrames, RunDemoCommand},
     {"info", "Show what the plug-in registered and how its start-up went", kPluginChoice,
      RunInfoCommand},
 };
