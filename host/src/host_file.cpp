@@ -134,7 +134,7 @@ bool HostFile::Close(bool inject, FileFailure* failure) {
     return ok;
   }
   if (error_ == file_error::kNone) {
-    if (os::ReplaceFile(temporary_, path_) == 0) {
+    if (os::RenameOver(temporary_, path_) == 0) {
       committed_ = true;
       return true;
     }

@@ -39,7 +39,7 @@ int64_t WriteSome(int fd, const void* data, size_t count);
 int CloseFile(int fd);
 // Renames `from` to `to` in one step, replacing a file `to`; 0, or -1 with errno set. Both lie in
 // one folder, so readers of `to` see the old file or the new one, never a part.
-int ReplaceFile(const std::string& from, const std::string& to);
+int RenameOver(const std::string& from, const std::string& to);
 // Removes a file; 0, or -1 with errno set.
 int RemoveFile(const std::string& path);
 // What `path` names, not following a final symbolic link.

@@ -52,7 +52,7 @@ int64_t WriteSome(int fd, const void* data, size_t count) {
 
 int CloseFile(int fd) { return ::close(fd); }
 
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 

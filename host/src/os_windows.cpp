@@ -108,7 +108,7 @@ int ErrnoOfLastError() {
 }
 }  // namespace
 
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
   // rename() on Windows refuses an existing target; MoveFileExW replaces it.
   if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
   errno = ErrnoOfLastError();
