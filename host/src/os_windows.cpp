@@ -123,7 +123,14 @@ PathKind KindOf(const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
-  return PathKind::RegularFile;
+  // A name may still lead to a device (NUL; under Wine a link to /dev/full): ask the handle.
+  HANDLE file = CreateFileW(Wide(path).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return PathKind::RegularFile;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_DISK ? PathKind::RegularFile : PathKind::Other;
 }
 
 int64_t CurrentProcessId() { return static_cast<int64_t>(GetCurrentProcessId()); }
