@@ -137,8 +137,13 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
     report.failure = scene_name + ": " + error;
     return report;
   }
+  const quorhost::DocumentView view = host.ReadDocument(doc);
+  const FrameRange range = RangeOf(view, session.generation());
+  report.warnings = RangeWarnings(view, range);
+  if (!range.empty()) {
+    for (Warning& w : SceneWarnings(scene)) report.warnings.push_back(std::move(w));
+  }
   if (rules.no_clobber) {
-    const FrameRange range = RangeOf(host.ReadDocument(doc), session.generation());
     const std::vector<std::string> taken =
         NamesItWrites(sequence, range, ScanSequence(sequence).frames);
     if (!taken.empty()) {
@@ -199,6 +204,8 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
     if (report.files_written < 0) report.files_written = 0;
     return report;
   }
+  for (Warning& w : PolygonIndexWarnings(host.polygon_index_problems(), session.generation()))
+    report.warnings.push_back(std::move(w));
   return report;
 }
 

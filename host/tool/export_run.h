@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export_warnings.h"
 #include "progress_display.h"
 #include "quorhost/host.h"
 #include "quorhost/plugin.h"
@@ -88,6 +89,9 @@ struct ExportReport {
   // had been asked to stop.
   std::string failing_file;
   bool stopped = false;
+  // What the export did that the user may not want: an empty range, no polygon object, polygons
+  // outside their points.
+  std::vector<Warning> warnings;
 };
 
 struct ExportRules {

@@ -31,6 +31,7 @@ struct Arguments {
   bool quiet = false;
   bool clean = false;       // export, demo: --clean
   bool no_clobber = false;  // export, demo: --no-clobber
+  bool strict = false;      // export, demo: --strict
   SceneRequest scene;       // export
   std::string target;       // export
   std::string dir = "out";  // demo
@@ -38,8 +39,18 @@ struct Arguments {
 
 void PrintError(const std::string& line) { std::fprintf(stderr, "objseq: %s\n", line.c_str()); }
 
+// How many warnings this run printed (--strict fails a run that printed any).
+int g_warnings_printed = 0;
+
 void PrintWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) std::fprintf(stderr, "objseq: warning: %s\n", w.c_str());
+  g_warnings_printed += static_cast<int>(warnings.size());
+}
+
+void PrintWarnings(const std::vector<Warning>& warnings) {
+  std::vector<std::string> lines;
+  for (const Warning& w : warnings) lines.push_back(w.text);
+  PrintWarnings(lines);
 }
 
 PluginChoice ChoiceFrom(const Arguments& options) {
@@ -78,7 +89,8 @@ int SettleOlderFrames(const Arguments& options, const std::string& target,
   const std::vector<std::string> stale = FramesNotWritten(sequence, report.frames_written);
   if (stale.empty()) return kExitOk;
   if (!options.clean || report.frames_written.empty()) {
-    PrintWarnings({DescribeStaleFrames(stale)});
+    PrintWarnings(
+        std::vector<Warning>{{WarningKind::kOlderFrames, "", DescribeStaleFrames(stale)}});
     return kExitOk;
   }
   for (const std::string& name : stale) {
@@ -126,6 +138,7 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
     std::printf("objseq: wrote %lld file%s: %s\n", static_cast<long long>(report.files_written),
                 report.files_written == 1 ? "" : "s", SequenceWhere(target).c_str());
   }
+  PrintWarnings(report.warnings);
   if (int status = SettleOlderFrames(options, target, report); status != kExitOk) return status;
   return CheckBooks(options, *session);
 }
@@ -192,7 +205,7 @@ enum OptionGroup : unsigned {
   kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps
   kFolder = 1 << 2,        // DIR
   kQuiet = 1 << 3,         // -q, --quiet
-  kOlderFrames = 1 << 4,   // --clean, --no-clobber
+  kOlderFrames = 1 << 4,   // --clean, --no-clobber, --strict
 };
 constexpr const char* kGenerationOption = "--generation";
 
@@ -233,6 +246,10 @@ void AddOptions(CLI::App& command, unsigned groups, Arguments& arguments) {
                      "write (such as frames of an earlier, longer range)");
     command.add_flag("--no-clobber", arguments.no_clobber,
                      "Refuse to start when a file the export would write exists");
+    command.add_flag("--strict", arguments.strict,
+                     "Exit with status 1 when a warning was printed (an empty frame range, no "
+                     "polygon object, polygon indices outside their points, older frames, what "
+                     "a scene loader ignored)");
   }
 }
 
@@ -284,7 +301,9 @@ int Main(int argc, char** argv) {
     if (!parsed.parsed()) continue;
     arguments.generation_given =
         (command.options & kPluginChoice) != 0 && parsed.count(kGenerationOption) > 0;
-    return command.run(arguments);
+    const int status = command.run(arguments);
+    if (status == kExitOk && arguments.strict && g_warnings_printed > 0) return kExitExportFailed;
+    return status;
   }
   return kExitUsage;  // not reached: the parse requires one command
 }

@@ -15,7 +15,9 @@ int64_t Saturated(double value) {
   return static_cast<int64_t>(value);  // truncates toward zero
 }
 
-int64_t FrameOf(const quorhost::Time& time, int32_t fps, quorhost::Generation generation) {
+}  // namespace
+
+int64_t FrameOfTime(const quorhost::Time& time, int32_t fps, quorhost::Generation generation) {
   if (generation == quorhost::Generation::R11_5) {
     const float product = static_cast<float>(time.num) * static_cast<float>(fps);
     return Saturated(std::floor(double(product)) /
@@ -24,12 +26,10 @@ int64_t FrameOf(const quorhost::Time& time, int32_t fps, quorhost::Generation ge
   return Saturated(std::floor(time.num * double(fps)) / std::floor(time.den));
 }
 
-}  // namespace
-
 FrameRange RangeOf(const quorhost::DocumentView& document, quorhost::Generation generation) {
   FrameRange range;
-  range.first = FrameOf(document.min_time, document.fps, generation);
-  range.last = FrameOf(document.max_time, document.fps, generation);
+  range.first = FrameOfTime(document.min_time, document.fps, generation);
+  range.last = FrameOfTime(document.max_time, document.fps, generation);
   range.width = range.last <= 0 ? 1 : int32_t(1.0 + std::ceil(std::log10(double(range.last))));
   return range;
 }

@@ -21,6 +21,8 @@ struct FrameRange {
   bool empty() const { return last < first; }
 };
 FrameRange RangeOf(const quorhost::DocumentView& document, quorhost::Generation generation);
+// The frame of one time, likewise.
+int64_t FrameOfTime(const quorhost::Time& time, int32_t fps, quorhost::Generation generation);
 
 // "shot_007.obj" for frame 7 of width 3; "shot_-5.obj" for -5 of width 2.
 std::string FrameFileName(const Sequence& sequence, int64_t frame, int32_t width);

@@ -102,6 +102,17 @@ struct AnimateCall {
   int32_t flags = 0;
 };
 
+// A polygon whose indices fall outside its object's points, as the host served it to the plug-in
+// (the first one of each object path).
+struct PolygonIndexProblem {
+  std::string object_path;  // names from the top level down, joined by "/"
+  int32_t polygon = 0;      // its position in the object's polygon list
+  int32_t index = 0;        // the first index out of range
+  int32_t point_count = 0;
+  Time time;  // the document's time then
+  int32_t fps = 0;
+};
+
 struct Session;
 
 // One session per process at a time: the host's entry functions find it through a global.
@@ -155,6 +166,8 @@ class Host {
   std::optional<FileFailure> last_file_failure() const;
   // The paths of the files written and given their names, in the order they were closed.
   const std::vector<std::string>& committed_files() const;
+  // Polygons served with indices outside their object's points, the first of each object path.
+  const std::vector<PolygonIndexProblem>& polygon_index_problems() const;
 
   void set_registration_answer(bool answer);
   void set_description_register_answer(bool answer);
