@@ -118,16 +118,20 @@ int RenameOver(const std::string& from, const std::string& to) {
 int RemoveFile(const std::string& path) { return _wunlink(Wide(path).c_str()); }
 
 PathKind KindOf(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Absent;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
-  if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
-  // A name may still lead to a device (NUL; under Wine a link to /dev/full): ask the handle.
-  HANDLE file = CreateFileW(Wide(path).c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return PathKind::RegularFile;
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+  }
+  // A name may lead to a device that has no attributes (NUL; under Wine a link to /dev/full):
+  // the handle's type tells.
+  HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return attributes == INVALID_FILE_ATTRIBUTES ? PathKind::Absent : PathKind::RegularFile;
+  }
   const DWORD type = GetFileType(file);
   CloseHandle(file);
   return type == FILE_TYPE_DISK ? PathKind::RegularFile : PathKind::Other;
