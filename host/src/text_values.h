@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "quorhost/paths.h"
 #include "quorhost/contract.h"
+#include "quorhost/paths.h"
 
 namespace quorhost {
 
@@ -60,6 +60,5 @@ bool FreeHandedOutFilename(void* storage);
 int32_t CodePointCount(std::string_view text);
 // Byte offset of code point `index` (clamped to [0, count]).
 size_t CodePointOffset(std::string_view text, int32_t index);
-
 
 }  // namespace quorhost
