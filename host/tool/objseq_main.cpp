@@ -6,12 +6,14 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "export_run.h"
 #include "interruption.h"
+#include "message_text.h"
 #include "plugin_locator.h"
 #include "progress_display.h"
 #include "quorhost/scene_demo.h"
@@ -37,13 +39,13 @@ struct Arguments {
   std::string dir = "out";  // demo
 };
 
-void PrintError(const std::string& line) { std::fprintf(stderr, "objseq: %s\n", line.c_str()); }
+void PrintError(const std::string& line) { PrintLine(stderr, "objseq: " + line); }
 
 // How many warnings this run printed (--strict fails a run that printed any).
 int g_warnings_printed = 0;
 
 void PrintWarnings(const std::vector<std::string>& warnings) {
-  for (const std::string& w : warnings) std::fprintf(stderr, "objseq: warning: %s\n", w.c_str());
+  for (const std::string& w : warnings) PrintLine(stderr, "objseq: warning: " + w);
   g_warnings_printed += static_cast<int>(warnings.size());
 }
 
@@ -135,8 +137,8 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
     return report.exit_code;
   }
   if (!quiet) {
-    std::printf("objseq: wrote %lld file%s: %s\n", static_cast<long long>(report.files_written),
-                report.files_written == 1 ? "" : "s", SequenceWhere(target).c_str());
+    PrintLine(stdout, "objseq: wrote " + std::to_string(report.files_written) + " file" +
+                          (report.files_written == 1 ? "" : "s") + ": " + SequenceWhere(target));
   }
   PrintWarnings(report.warnings);
   if (int status = SettleOlderFrames(options, target, report); status != kExitOk) return status;
@@ -150,6 +152,11 @@ int RunExportCommand(const Arguments& options) {
   bool loaded = LoadScene(options.scene, scene, error, warnings);
   PrintWarnings(warnings);
   if (!loaded) {
+    // Ctrl-C reaches the import's child process too: the import was stopped, not refused.
+    if (const int signal = StopRequest().load(); signal != 0) {
+      PrintError("interrupted while reading " + options.scene.path + ": no file was written");
+      return StopExitStatus(signal);
+    }
     PrintError(error);
     return kExitUsage;
   }
@@ -177,20 +184,20 @@ int RunInfoCommand(const Arguments& options) {
   auto answer = [](const std::optional<int32_t>& result) {
     return result ? std::to_string(*result) : std::string("not sent");
   };
-  std::printf("plug-in:      %s\n", session->plugin_path().c_str());
-  std::printf("generation:   %s\n", GenerationLabel(session->generation()).c_str());
-  std::printf("start-up:     %d\n", static_cast<int>(session->startup_result()));
-  std::printf("start:        %s\n", answer(session->start_result()).c_str());
-  std::printf("message 1:    %s\n", answer(session->message_result()).c_str());
+  PrintLine(stdout, "plug-in:      " + session->plugin_path());
+  PrintLine(stdout, "generation:   " + GenerationLabel(session->generation()));
+  PrintLine(stdout, "start-up:     " + std::to_string(session->startup_result()));
+  PrintLine(stdout, "start:        " + answer(session->start_result()));
+  PrintLine(stdout, "message 1:    " + answer(session->message_result()));
   const auto& registrations = session->host().registrations();
-  if (registrations.empty()) std::printf("registered:   nothing\n");
+  if (registrations.empty()) PrintLine(stdout, "registered:   nothing");
   for (const quorhost::Registration& r : registrations) {
-    std::printf(
-        "registered:   type %d, id %d, name \"%s\", suffix %s, API version %d, record %d bytes, "
-        "%s\n",
-        static_cast<int>(r.type), static_cast<int>(r.id), r.name.c_str(),
-        r.has_suffix ? ("\"" + r.suffix + "\"").c_str() : "none", static_cast<int>(r.api),
-        static_cast<int>(r.size), r.accepted ? "accepted" : "refused");
+    PrintLine(stdout, "registered:   type " + std::to_string(r.type) + ", id " +
+                          std::to_string(r.id) + ", name \"" + r.name + "\", suffix " +
+                          (r.has_suffix ? "\"" + r.suffix + "\"" : std::string("none")) +
+                          ", API version " + std::to_string(r.api) + ", record " +
+                          std::to_string(r.size) + " bytes, " +
+                          (r.accepted ? "accepted" : "refused"));
   }
   if (!session->Ready(error)) {
     PrintError(error);
@@ -202,7 +209,7 @@ int RunInfoCommand(const Arguments& options) {
 // The options, each declared once; a command takes the groups its row names.
 enum OptionGroup : unsigned {
   kPluginChoice = 1 << 0,  // --generation, --plugin, --check-books
-  kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps
+  kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps, --import-timeout, --import-memory
   kFolder = 1 << 2,        // DIR
   kQuiet = 1 << 3,         // -q, --quiet
   kOlderFrames = 1 << 4,   // --clean, --no-clobber, --strict
@@ -234,6 +241,18 @@ void AddOptions(CLI::App& command, unsigned groups, Arguments& arguments) {
         .add_option("--fps", arguments.scene.fps,
                     "glTF/FBX/Collada: frames per second to sample at (default: from the file)")
         ->check(CLI::PositiveNumber);
+    command
+        .add_option("--import-timeout", arguments.scene.import_limits.seconds,
+                    "glTF/FBX/Collada: seconds the importer may take before the file is refused")
+        ->check(CLI::PositiveNumber)
+        ->default_str(std::to_string(static_cast<int>(IsolationLimits{}.seconds)));
+    command
+        .add_option("--import-memory", arguments.scene.import_limits.memory_bytes,
+                    "glTF/FBX/Collada: memory the importer may take before the file is refused "
+                    "(bytes, or with K, M, G: 512M, 2G)")
+        ->transform(CLI::AsSizeValue(false))
+        ->check(CLI::PositiveNumber)
+        ->default_str("2G");
   }
   if (groups & kFolder) {
     command.add_option("DIR", arguments.dir, "Output folder, created when missing")
@@ -292,7 +311,13 @@ int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
+    // Help, the version and parse errors (which quote what was typed), made printable.
+    std::ostringstream out, err;
+    const int status = app.exit(e, out, err);
+    const std::string out_text = PrintableText(out.str(), true);
+    const std::string err_text = PrintableText(err.str(), true);
+    std::fwrite(out_text.data(), 1, out_text.size(), stdout);
+    std::fwrite(err_text.data(), 1, err_text.size(), stderr);
     return status == 0 ? kExitOk : kExitUsage;
   }
 

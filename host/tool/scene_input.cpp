@@ -6,7 +6,7 @@
 
 #include "quorhost/scene_json.h"
 #ifdef OBJSEQ_HAVE_ASSIMP_LOADER
-#include "quorhost/scene_assimp.h"
+#include "interchange_import.h"
 #endif
 
 namespace objseq {
@@ -48,9 +48,10 @@ bool LoadScene(const SceneRequest& request, quorhost::Scene& scene, std::string&
     quorhost::AssimpOptions options;
     options.animation = request.animation;
     options.fps = request.fps;
-    quorhost::Scene loaded;
-    if (!quorhost::LoadSceneAssimp(request.path, options, loaded, error, &warnings)) return false;
-    scene = std::move(loaded);
+    quorhost::RiggedScene rigged;
+    if (!ImportInterchange(request.path, options, request.import_limits, rigged, error, warnings))
+      return false;
+    scene = quorhost::MakeRiggedAnimators(std::move(rigged));
     return true;
 #else
     error = request.path + ": this objseq was built without the glTF, FBX and Collada loader";

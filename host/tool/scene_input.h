@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "isolated_call.h"
 #include "quorhost/scene.h"
 
 namespace objseq {
 
 struct SceneRequest {
   std::string path;
-  std::string animation;  // asset files: animation name or index, "" = the first
-  int32_t fps = 0;        // asset files: sampling rate, 0 = from the file
+  std::string animation;          // asset files: animation name or index, "" = the first
+  int32_t fps = 0;                // asset files: sampling rate, 0 = from the file
+  IsolationLimits import_limits;  // asset files: what the importing child process may use
 };
 
-// Loads the scene chosen by the file's suffix (case-insensitive). On failure returns false with one
-// line in `error` naming the file; `scene` is then unchanged. Whatever the loader ignored, and
-// options that do not apply to the file's kind, are appended to `warnings`.
+// Loads the scene chosen by the file's suffix (case-insensitive). JSON scenes are read here;
+// glTF, FBX and Collada files in a child process under `import_limits`. On failure returns false
+// with one line in `error` naming the file; `scene` is then unchanged. Whatever the loader ignored,
+// and options that do not apply to the file's kind, are appended to `warnings`.
 bool LoadScene(const SceneRequest& request, quorhost::Scene& scene, std::string& error,
                std::vector<std::string>& warnings);
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "quorhost/scene_assimp_rig.h"
+#include "quorhost/scene_rigged.h"
 #include "scene_assimp_convert.h"
 #include "scene_assimp_gltf.h"
 
@@ -90,9 +91,10 @@ int32_t FileFps(const aiScene& file, const aiAnimation* animation) {
 // which runs the steps in their order. Each step's warnings follow those of the step before.
 class Loader {
  public:
-  // `animation` may be null; `fps` is the sampling rate asked for, 0 for the file's own.
-  static Scene Load(const aiScene& file, const aiAnimation* animation, int32_t fps,
-                    const std::string& path, std::vector<std::string>& warnings);
+  // `animation` may be null; `fps` is the sampling rate asked for, 0 for the file's own. Fills
+  // everything of `out` but its animation list.
+  static void Load(const aiScene& file, const aiAnimation* animation, int32_t fps,
+                   const std::string& path, RiggedScene& out, std::vector<std::string>& warnings);
 
  private:
   Loader(const aiScene& f, const aiAnimation* a, std::string w)
@@ -107,7 +109,8 @@ class Loader {
   std::vector<std::string> warnings;
 
   std::shared_ptr<Rig> rig = std::make_shared<Rig>();
-  std::vector<const aiNode*> nodes;  // rig order
+  std::vector<ObjectMotion> motions;  // per object built
+  std::vector<const aiNode*> nodes;   // rig order
   std::map<std::string, int32_t> nodes_by_name;
   std::map<std::string, const aiMeshMorphAnim*> morph_by_name;
   std::vector<bool> morph_used;  // per morph channel of the animation
@@ -215,11 +218,6 @@ class Loader {
     }
   }
 
-  static void Animate(SceneObject& object, ObjectMotion motion) {
-    if (motion.local_node < 0 && !motion.morph && !motion.skin) return;
-    object.animator = assimp_rig::MakeRigAnimator(std::move(motion));
-  }
-
   // One object per node (a polygon object when the node holds exactly one mesh, else a null
   // with one polygon child per mesh, placed before the node's own children).
   std::vector<SceneObject> BuildObjects() {
@@ -235,14 +233,13 @@ class Loader {
           rig_node.parent < 0 ? -1 : object_of_node[static_cast<size_t>(rig_node.parent)];
       object.matrix = rig_node.rest;
       ObjectMotion motion;
-      motion.rig = rig;
       if (rig_node.track >= 0) motion.local_node = static_cast<int32_t>(n);
       const auto node_index = static_cast<int32_t>(n);
       if (node.mNumMeshes == 1) {
         mesh_placed[node.mMeshes[0]] = true;
         FillMesh(node_index, *file.mMeshes[node.mMeshes[0]], object, motion);
       }
-      Animate(object, std::move(motion));
+      motions.push_back(std::move(motion));
       object_of_node[n] = static_cast<int32_t>(objects.size());
       objects.push_back(std::move(object));
       if (node.mNumMeshes < 2) continue;
@@ -255,9 +252,8 @@ class Loader {
                         : std::string(node.mName.C_Str()) + "." + std::to_string(m);
         part.parent = object_of_node[n];
         ObjectMotion part_motion;
-        part_motion.rig = rig;
         FillMesh(node_index, mesh, part, part_motion);
-        Animate(part, std::move(part_motion));
+        motions.push_back(std::move(part_motion));
         objects.push_back(std::move(part));
       }
     }
@@ -302,25 +298,36 @@ class Loader {
   }
 };
 
-Scene Loader::Load(const aiScene& file, const aiAnimation* animation, int32_t fps,
-                   const std::string& path, std::vector<std::string>& warnings) {
+void Loader::Load(const aiScene& file, const aiAnimation* animation, int32_t fps,
+                  const std::string& path, RiggedScene& out, std::vector<std::string>& warnings) {
   Loader loader(file, animation, path);
   loader.CollectNodes();
   loader.AttachTracks();  // needs the nodes
   CheckGltfInterpolation(path, loader.warnings);
-  Scene scene;
+  Scene& scene = out.scene;
   scene.fps = fps > 0 ? fps : FileFps(file, animation);
   scene.objects = loader.BuildObjects();  // needs the tracks
   loader.ReportUnused();                  // needs the objects' use of the morph channels
   loader.SetTimeRange(scene);
+  out.rig = std::move(loader.rig);
+  out.motions = std::move(loader.motions);
   warnings.insert(warnings.end(), loader.warnings.begin(), loader.warnings.end());
-  return scene;
+}
+
+std::vector<AnimationEntry> ListAnimations(const aiScene& file) {
+  std::vector<AnimationEntry> list;
+  for (unsigned i = 0; i < file.mNumAnimations; ++i) {
+    const aiAnimation& a = *file.mAnimations[i];
+    const double ticks = a.mTicksPerSecond > 0 ? a.mTicksPerSecond : kDefaultTicksPerSecond;
+    list.push_back({a.mName.C_Str(), a.mDuration / ticks});
+  }
+  return list;
 }
 
 }  // namespace
 
-bool LoadSceneAssimp(const std::string& path, const AssimpOptions& options, Scene& scene,
-                     std::string& error, std::vector<std::string>* warnings) {
+bool ImportSceneAssimp(const std::string& path, const AssimpOptions& options, RiggedScene& rigged,
+                       std::string& error, std::vector<std::string>* warnings) {
   if (options.fps < 0) {
     error = path + ": the sampling rate must be positive (or 0 for the file's own), not " +
             std::to_string(options.fps);
@@ -348,9 +355,33 @@ bool LoadSceneAssimp(const std::string& path, const AssimpOptions& options, Scen
       selected >= 0 ? file->mAnimations[static_cast<size_t>(selected)] : nullptr;
 
   std::vector<std::string> found;
-  scene = Loader::Load(*file, animation, options.fps, path, found);
+  RiggedScene out;
+  Loader::Load(*file, animation, options.fps, path, out, found);
+  out.animations = ListAnimations(*file);
+  out.sampled = selected;
+  rigged = std::move(out);
   if (warnings) warnings->insert(warnings->end(), found.begin(), found.end());
   return true;
+}
+
+bool LoadSceneAssimp(const std::string& path, const AssimpOptions& options, Scene& scene,
+                     std::string& error, std::vector<std::string>* warnings) {
+  RiggedScene rigged;
+  if (!ImportSceneAssimp(path, options, rigged, error, warnings)) return false;
+  scene = MakeRiggedAnimators(std::move(rigged));
+  return true;
+}
+
+Scene MakeRiggedAnimators(RiggedScene&& rigged) {
+  Scene scene = std::move(rigged.scene);
+  const std::shared_ptr<const Rig> rig = std::move(rigged.rig);
+  for (size_t i = 0; i < scene.objects.size() && i < rigged.motions.size(); ++i) {
+    ObjectMotion& motion = rigged.motions[i];
+    if (motion.local_node < 0 && !motion.morph && !motion.skin) continue;
+    motion.rig = rig;
+    scene.objects[i].animator = assimp_rig::MakeRigAnimator(std::move(motion));
+  }
+  return scene;
 }
 
 }  // namespace quorhost

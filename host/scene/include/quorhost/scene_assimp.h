@@ -10,6 +10,8 @@
 #include "quorhost/scene.h"
 
 namespace quorhost {
+struct RiggedScene;  // quorhost/scene_rigged.h
+
 struct AssimpOptions {
   std::string animation;  // name or index of the animation to sample; "" = the first
   int32_t fps = 0;        // sampling rate; 0 = from the file (25 when the file has none)
@@ -19,4 +21,9 @@ struct AssimpOptions {
 // null).
 bool LoadSceneAssimp(const std::string& path, const AssimpOptions& options, Scene& scene,
                      std::string& error, std::vector<std::string>* warnings);
+
+// The same import, stopping before the animators are made: `rigged` is plain data (it carries
+// the file's animation list too). LoadSceneAssimp is this and MakeRiggedAnimators.
+bool ImportSceneAssimp(const std::string& path, const AssimpOptions& options, RiggedScene& rigged,
+                       std::string& error, std::vector<std::string>* warnings);
 }  // namespace quorhost
