@@ -31,10 +31,17 @@ void NoteCloseFailure(const FileFailure& failure) {
   S().last_failure = failure;
 }
 
+// Closes an open file (`inject` fails the close) and records what came of it.
+void CloseAndNote(Session& s, HostFile& file, bool inject) {
+  FileFailure failure;
+  if (!file.Close(inject, &failure)) NoteCloseFailure(failure);
+  if (file.committed()) s.committed_files.push_back(file.path());
+}
+
 void* FileAlloc() {
   Session& s = S();
   bool fail = s.faults.Hit(FaultKind::FileAllocation);
-  HostFile* file = fail ? nullptr : new HostFile;
+  HostFile* file = fail ? nullptr : new HostFile(s.options.stop_request);
   if (file) s.files.Insert(file);
   s.journal.Record("File.Alloc", {P(file)});
   return file;
@@ -49,10 +56,7 @@ void FileFree(void* f) {
     s.Stray("BaseFile::Free: " + Hex(f) + " is not a live BaseFile");
     return;
   }
-  if (file->is_open()) {
-    FileFailure failure;
-    if (!file->Close(s.faults.Hit(FaultKind::Close), &failure)) NoteCloseFailure(failure);
-  }
+  if (file->is_open()) CloseAndNote(s, *file, s.faults.Hit(FaultKind::Close));
   s.files.Erase(file);
   delete file;
 }
@@ -65,11 +69,8 @@ int32_t FileOpen(void* f, const void* name, int32_t mode, int32_t dialog, int32_
   HostFile* file = Live(f, "BaseFile::Open");
   if (!file) return 0;
   bool inject_open = s.faults.Hit(FaultKind::Open);
-  bool inject_close = file->is_open() && s.faults.Hit(FaultKind::Close);
-  std::optional<FileFailure> close_failure;
-  bool ok = file->Open(path, mode, inject_open, s.options.injected_open_error, inject_close,
-                       &close_failure);
-  if (close_failure) NoteCloseFailure(*close_failure);
+  if (file->is_open()) CloseAndNote(s, *file, s.faults.Hit(FaultKind::Close));
+  bool ok = file->Open(path, mode, inject_open, s.options.injected_open_error);
   if (!ok) NoteFailure(*file);
   return ok ? 1 : 0;
 }

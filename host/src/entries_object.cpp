@@ -6,6 +6,33 @@
 namespace quorhost {
 namespace {
 
+// Notes the first polygon of `obj` whose indices fall outside its points, once per object path:
+// such a polygon is written as given, and readers of the file refuse it.
+void NoteIndexProblem(Session& s, const Object& obj) {
+  const int64_t count = static_cast<int64_t>(obj.points().size());
+  for (size_t i = 0; i < obj.polygons.size(); ++i) {
+    const Poly& p = obj.polygons[i];
+    for (int32_t index : {p.a, p.b, p.c, p.d}) {
+      if (index >= 0 && index < count) continue;
+      std::string path = obj.name;
+      for (const Object* up = obj.parent; up; up = up->parent) path = up->name + "/" + path;
+      for (const PolygonIndexProblem& known : s.polygon_index_problems)
+        if (known.object_path == path) return;
+      PolygonIndexProblem problem;
+      problem.object_path = path;
+      problem.polygon = static_cast<int32_t>(i);
+      problem.index = index;
+      problem.point_count = static_cast<int32_t>(count);
+      if (obj.doc) {
+        problem.time = obj.doc->current;
+        problem.fps = obj.doc->fps;
+      }
+      s.polygon_index_problems.push_back(std::move(problem));
+      return;
+    }
+  }
+}
+
 const Mat4& MatrixOf(const void* o, const char* op) {
   static const Mat4 identity;
   Object* obj = LiveObject(o, op);
@@ -54,6 +81,7 @@ const void* ObjectGetTagDataR(const void* o, int32_t tag, int32_t number) {
       if (obj->points().empty()) data = empty_tag;
     } else if (tag == contract::tag::kPolygons) {
       data = obj->polygons.empty() ? static_cast<const void*>(empty_tag) : obj->polygons.data();
+      NoteIndexProblem(S(), *obj);
     }
   }
   S().journal.Record("Object.GetTagDataR", {P(o), tag, number, P(data)});

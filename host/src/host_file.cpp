@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "os.h"
+#include "quorhost/temporary_files.h"
 
 namespace quorhost {
 namespace {
@@ -12,10 +13,12 @@ constexpr size_t kBufferBytes = 64 * 1024;
 namespace file_error = contract::file_error;
 }  // namespace
 
-HostFile::HostFile() : buffer_(kBufferBytes) {}
+HostFile::HostFile(const std::atomic<int>* stop) : stop_(stop), buffer_(kBufferBytes) {}
 
 HostFile::~HostFile() {
-  if (fd_ >= 0) os::CloseFile(fd_);
+  if (fd_ < 0) return;
+  os::CloseFile(fd_);
+  if (!temporary_.empty()) os::RemoveFile(temporary_);
 }
 
 void HostFile::Fail(int32_t code, int error_number, const char* what) {
@@ -26,15 +29,13 @@ void HostFile::Fail(int32_t code, int error_number, const char* what) {
   failure_.reason = error_number ? std::strerror(error_number) : what;
 }
 
-bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, int32_t injected_error,
-                    bool inject_close, std::optional<FileFailure>* close_failure) {
-  if (fd_ >= 0) {
-    FileFailure failure;
-    if (!Close(inject_close, &failure)) *close_failure = failure;
-  }
+bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open,
+                    int32_t injected_error) {
+  if (fd_ >= 0) return false;  // the caller closes first
   path_ = path;
   error_ = file_error::kNone;
   used_ = 0;
+  committed_ = false;
   if (mode != contract::file::kModeWrite) {
     Fail(file_error::kOpen, 0, "open mode not served by the host (only 2, write)");
     return false;
@@ -43,7 +44,21 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open, int
     Fail(injected_error, 0, "injected open failure");
     return false;
   }
-  int fd = os::OpenForWriting(path);
+  if (StopRequested()) {
+    Fail(file_error::kCancelled, 0, "interrupted");
+    return false;
+  }
+  // A new or regular file is written as a temporary and renamed at close. A folder would refuse
+  // the rename: say so now. A link, device or pipe is written through as it stands (a link to
+  // /dev/full must stay one): it is nothing a rename could make complete.
+  const os::PathKind kind = os::KindOf(path);
+  if (kind == os::PathKind::Folder) {
+    Fail(file_error::kOpen, EISDIR, "is a folder");
+    return false;
+  }
+  const bool through_temporary = kind != os::PathKind::Other;
+  temporary_ = through_temporary ? TemporaryPathFor(path, os::CurrentProcessId()) : std::string();
+  int fd = os::OpenForWriting(through_temporary ? temporary_ : path);
   if (fd < 0) {
     Fail(file_error::kOpen, errno, "open failed");
     return false;
@@ -78,7 +93,14 @@ bool HostFile::WriteSlowly(const void* data, int64_t count, int64_t allowed) {
   return true;
 }
 
-bool HostFile::Flush() {
+bool HostFile::Flush() { return FlushBuffer(true); }
+
+bool HostFile::FlushBuffer(bool honour_stop) {
+  if (honour_stop && fd_ >= 0 && StopRequested()) {
+    Fail(file_error::kCancelled, 0, "interrupted");
+    used_ = 0;
+    return false;
+  }
   size_t done = 0;
   while (fd_ >= 0 && done < used_) {
     int64_t n = os::WriteSome(fd_, buffer_.data() + done, used_ - done);
@@ -95,7 +117,9 @@ bool HostFile::Flush() {
 
 bool HostFile::Close(bool inject, FileFailure* failure) {
   if (fd_ < 0) return true;
-  bool ok = Flush();
+  // A frame whose error state was read as none is complete: a stop requested since then does not
+  // keep it from its name.
+  bool ok = FlushBuffer(false);
   if (!ok) *failure = failure_;
   int rc = os::CloseFile(fd_);
   int close_errno = errno;
@@ -103,8 +127,22 @@ bool HostFile::Close(bool inject, FileFailure* failure) {
   if (rc != 0 || inject) {
     Fail(file_error::kClose, rc != 0 ? close_errno : 0, "injected close failure");
     *failure = failure_;
-    return false;
+    ok = false;
   }
+  if (temporary_.empty()) {
+    committed_ = ok && error_ == file_error::kNone;  // written through: nothing to rename
+    return ok;
+  }
+  if (error_ == file_error::kNone) {
+    if (os::RenameOver(temporary_, path_) == 0) {
+      committed_ = true;
+      return true;
+    }
+    Fail(file_error::kClose, errno, "rename failed");
+    *failure = failure_;
+    ok = false;
+  }
+  os::RemoveFile(temporary_);
   return ok;
 }
 

@@ -1,7 +1,10 @@
 // A BaseFile: a POSIX file descriptor written through a 64 KiB host buffer, with the host's
-// error state (contract::file_error: none, open, close or write failed).
+// error state (contract::file_error: none, open, close or write failed). A file opened for writing
+// is written as a temporary sibling and given its name when it closes with no error
+// (quorhost/temporary_files.h); this class is the one place that does so.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -15,16 +18,17 @@ namespace quorhost {
 
 class HostFile {
  public:
-  HostFile();
-  ~HostFile();  // closes without reporting; Close() first to learn the outcome
+  // `stop` (may be null; read, never written) is the process's stop request: once it is non-zero,
+  // opens fail and buffered bytes are no longer written (error state: cancelled).
+  explicit HostFile(const std::atomic<int>* stop = nullptr);
+  ~HostFile();  // closes and removes the temporary without reporting; Close() first to commit
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
-  // contract::file::kModeWrite creates or truncates for writing; other modes are refused. An open
-  // file is closed first (`inject_open` fails the open, leaving the error state `injected_error`;
-  // `inject_close` fails that close; a failure is returned through `close_failure`).
-  bool Open(const std::string& path, int32_t mode, bool inject_open, int32_t injected_error,
-            bool inject_close, std::optional<FileFailure>* close_failure);
+  // contract::file::kModeWrite creates a temporary for `path`; other modes are refused, and so is a
+  // `path` that names a folder. The file must not be open (close it first). `inject_open` fails
+  // the open, leaving the error state `injected_error`.
+  bool Open(const std::string& path, int32_t mode, bool inject_open, int32_t injected_error);
   // Appends bytes; false when they could not all be stored. `allowed` bytes of `count` may be
   // stored before an injected failure (count when none).
   bool Write(const void* data, int64_t count, int64_t allowed) {
@@ -45,11 +49,15 @@ class HostFile {
     used_ += static_cast<size_t>(count);
     std::memcpy(to, data, static_cast<size_t>(count));
   }
-  // Writes the buffer out; false when the system refused bytes (error state: write failed).
+  // Writes the buffer out; false when the system refused bytes (error state: write failed) or a
+  // stop was requested (error state: cancelled).
   bool Flush();
-  // Flushes and closes; false, with the failure in `failure`, when either fails. `inject`
-  // fails the close.
+  // Flushes and closes; false, with the failure in `failure`, when either fails or the temporary
+  // cannot be given its name. `inject` fails the close. The file gets its name only when its error
+  // state is still none; otherwise the temporary is removed (see committed()).
   bool Close(bool inject, FileFailure* failure);
+  // True once Close gave the file its name.
+  bool committed() const { return committed_; }
 
   int32_t error() const { return error_; }
   bool is_open() const { return fd_ >= 0; }
@@ -60,9 +68,15 @@ class HostFile {
   void Fail(int32_t code, int error_number, const char* what);
   // Write for every other case: checks, buffer flushes, injected failures.
   bool WriteSlowly(const void* data, int64_t count, int64_t allowed);
+  // Writes the buffer out, ignoring a stop request when `honour_stop` is false.
+  bool FlushBuffer(bool honour_stop);
+  bool StopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
+  const std::atomic<int>* stop_;
   int fd_ = -1;
-  std::string path_;
+  std::string path_;       // the name the file gets
+  std::string temporary_;  // where it is written until then
+  bool committed_ = false;
   int32_t error_ = contract::file_error::kNone;
   std::vector<char> buffer_;
   size_t used_ = 0;

@@ -37,6 +37,18 @@ int OpenForWriting(const std::string& path);
 int64_t WriteSome(int fd, const void* data, size_t count);
 // Closes the descriptor; 0, or -1 with errno set.
 int CloseFile(int fd);
+// Renames `from` to `to` in one step, replacing a file `to`; 0, or -1 with errno set. Both lie in
+// one folder, so readers of `to` see the old file or the new one, never a part.
+int RenameOver(const std::string& from, const std::string& to);
+// Removes a file; 0, or -1 with errno set.
+int RemoveFile(const std::string& path);
+// What `path` names, not following a final symbolic link.
+enum class PathKind { Absent, RegularFile, Folder, Other };  // Other: a link, a device, a pipe
+PathKind KindOf(const std::string& path);
+// This process's id, and whether a process of that id is running now (a process the system will
+// not tell about counts as running).
+int64_t CurrentProcessId();
+bool ProcessIsRunning(int64_t pid);
 
 // `size` zero-filled bytes that begin right after a page no one may read, so that a read of
 // the word before them stops the process; null on failure. Given back with FreeAfterGuardPage.

@@ -86,6 +86,69 @@ int64_t WriteSome(int fd, const void* data, size_t count) {
 int CloseFile(int fd) { return _close(fd); }
 
 namespace {
+// errno for the last Windows error of a file operation.
+int ErrnoOfLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    default:
+      return EIO;
+  }
+}
+}  // namespace
+
+int RenameOver(const std::string& from, const std::string& to) {
+  // rename() on Windows refuses an existing target; MoveFileExW replaces it.
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  errno = ErrnoOfLastError();
+  return -1;
+}
+
+int RemoveFile(const std::string& path) { return _wunlink(Wide(path).c_str()); }
+
+PathKind KindOf(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+  }
+  // A name may lead to a device that has no attributes (NUL; under Wine a link to /dev/full):
+  // the handle's type tells.
+  HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return attributes == INVALID_FILE_ATTRIBUTES ? PathKind::Absent : PathKind::RegularFile;
+  }
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_DISK ? PathKind::RegularFile : PathKind::Other;
+}
+
+int64_t CurrentProcessId() { return static_cast<int64_t>(GetCurrentProcessId()); }
+
+bool ProcessIsRunning(int64_t pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFFll) return false;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+namespace {
 size_t PageSize() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);

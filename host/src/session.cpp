@@ -137,6 +137,10 @@ const std::vector<DescriptionCall>& Host::description_calls() const {
 const std::vector<ModelingCall>& Host::modeling_calls() const { return session_->modeling_calls; }
 const std::vector<AnimateCall>& Host::animate_calls() const { return session_->animate_calls; }
 std::optional<FileFailure> Host::last_file_failure() const { return session_->last_failure; }
+const std::vector<std::string>& Host::committed_files() const { return session_->committed_files; }
+const std::vector<PolygonIndexProblem>& Host::polygon_index_problems() const {
+  return session_->polygon_index_problems;
+}
 
 void Host::set_registration_answer(bool answer) { session_->options.registration_answer = answer; }
 void Host::set_description_register_answer(bool answer) {

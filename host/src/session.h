@@ -107,6 +107,8 @@ struct Session {
   std::vector<std::string> contract_faults;
   std::vector<FileFailure> close_failures;
   std::optional<FileFailure> last_failure;
+  std::vector<std::string> committed_files;
+  std::vector<PolygonIndexProblem> polygon_index_problems;
 
   std::vector<int32_t> status_values;
   std::function<void(int32_t)> status_observer;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "quorhost/contract.h"
+#include "quorhost/paths.h"
 
 namespace quorhost {
 
@@ -59,9 +60,5 @@ bool FreeHandedOutFilename(void* storage);
 int32_t CodePointCount(std::string_view text);
 // Byte offset of code point `index` (clamped to [0, count]).
 size_t CodePointOffset(std::string_view text, int32_t index);
-
-// Path rules of Filename.
-std::string PathWithoutSuffix(std::string_view path);
-std::string PathDirectory(std::string_view path);
 
 }  // namespace quorhost

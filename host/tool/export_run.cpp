@@ -6,6 +6,8 @@
 #include "failure_text.h"
 #include "plugin_locator.h"
 #include "quorhost/values.h"
+#include "sequence_files.h"
+#include "stale_frames.h"
 
 namespace objseq {
 
@@ -51,6 +53,7 @@ std::unique_ptr<PluginSession> PluginSession::Open(const PluginChoice& choice, s
   std::unique_ptr<PluginSession> session(new PluginSession);
   quorhost::HostOptions options;
   options.generation = *generation;
+  options.stop_request = choice.stop_request;
   session->host_ = std::make_unique<quorhost::Host>(options);
   session->plugin_ = std::move(plugin);
   session->path_ = path;
@@ -122,15 +125,36 @@ std::string DescribeSaveFailure(quorhost::Host& host, int32_t result, const std:
 
 ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
                        const std::string& scene_name, const std::string& target,
-                       ProgressDisplay& progress) {
+                       ProgressDisplay& progress, const ExportRules& rules) {
   ExportReport report;
   quorhost::Host& host = session.host();
+  const Sequence sequence = Sequence::Of(target);
+  RemoveTemporaries(sequence, ScanSequence(sequence));
   std::string error;
   quorhost::Document* doc = host.BuildDocument(scene, &error);
   if (!doc) {
     report.exit_code = kExitUsage;
     report.failure = scene_name + ": " + error;
     return report;
+  }
+  const quorhost::DocumentView view = host.ReadDocument(doc);
+  const FrameRange range = RangeOf(view, session.generation());
+  report.warnings = RangeWarnings(view, range);
+  if (!range.empty()) {
+    for (Warning& w : SceneWarnings(scene)) report.warnings.push_back(std::move(w));
+  }
+  if (rules.no_clobber) {
+    const std::vector<std::string> taken =
+        NamesItWrites(sequence, range, ScanSequence(sequence).frames);
+    if (!taken.empty()) {
+      host.FreeDocument(doc);
+      report.exit_code = kExitExportFailed;
+      report.failure =
+          "--no-clobber: " + sequence.FolderText() + taken.front() +
+          (taken.size() > 1 ? " and " + std::to_string(taken.size() - 1) + " more" : "") +
+          " of the files this export writes exist already; nothing was written";
+      return report;
+    }
   }
   {
     std::unique_ptr<quorhost::SaverNode> node =
@@ -151,11 +175,21 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
 
   const std::vector<int32_t>& values = host.status_values();
   report.files_written = static_cast<int64_t>(values.size());
+  report.frames_written = host.committed_files();
   progress.Finish();
 
   if (report.save_result != 0) {
+    // A frame that failed after its file was closed with no error (closed empty) is not a frame.
+    if (report.frames_written.size() > values.size()) {
+      std::error_code ignored;
+      std::filesystem::remove(PathFromUtf8(report.frames_written.back()), ignored);
+      report.frames_written.pop_back();
+    }
     report.exit_code = kExitExportFailed;
     report.failure = DescribeSaveFailure(host, report.save_result, target);
+    if (std::optional<quorhost::FileFailure> failure = host.last_file_failure())
+      report.failing_file = failure->path;
+    report.stopped = report.save_result == quorhost::contract::file_error::kCancelled;
     return report;
   }
   // Save tests each file's error state before the file is closed, so a flush that fails on close
@@ -164,11 +198,14 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
   if (!books.close_failures.empty()) {
     report.exit_code = kExitExportFailed;
     report.failure = DescribeFileFailure(books.close_failures.front());
+    report.failing_file = books.close_failures.front().path;
     // The frame whose file failed to close was counted as written by the plug-in.
     report.files_written -= static_cast<int64_t>(books.close_failures.size());
     if (report.files_written < 0) report.files_written = 0;
     return report;
   }
+  for (Warning& w : PolygonIndexWarnings(host.polygon_index_problems(), session.generation()))
+    report.warnings.push_back(std::move(w));
   return report;
 }
 

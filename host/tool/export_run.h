@@ -3,12 +3,14 @@
 // through the registration record, the destructor hook; end and unload when the session closes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "export_warnings.h"
 #include "progress_display.h"
 #include "quorhost/host.h"
 #include "quorhost/plugin.h"
@@ -27,6 +29,8 @@ struct PluginChoice {
   quorhost::Generation generation = quorhost::Generation::R12;
   bool generation_given = false;  // --generation was on the command line
   std::string plugin_path;        // --plugin; "" = the built plug-in of `generation`
+  // Handed to the host (HostOptions::stop_request): non-zero stops the export at its frame.
+  const std::atomic<int>* stop_request = nullptr;
 };
 
 // One host session with one plug-in library loaded in it. Not copyable; one per process at a time
@@ -79,15 +83,31 @@ struct ExportReport {
   std::string failure;        // one line when exit_code is not kExitOk
   int32_t save_result = 0;    // what Save returned (0 when it was not called)
   int64_t files_written = 0;  // frames whose file the plug-in completed (its progress calls)
+  // The frame files the export left under their names, in the order they were written.
+  std::vector<std::string> frames_written;
+  // When the export failed: the file the failure is about ("" when none), and whether the host
+  // had been asked to stop.
+  std::string failing_file;
+  bool stopped = false;
+  // What the export did that the user may not want: an empty range, no polygon object, polygons
+  // outside their points.
+  std::vector<Warning> warnings;
+};
+
+struct ExportRules {
+  // Refuse to start when a file the export would write exists (the export fails, nothing written).
+  bool no_clobber = false;
 };
 
 // Builds a document from `scene`, creates a saver node, saves to `target` with filter flags 1,
-// deletes the node and frees the document. A document the host cannot build is a scene error
+// deletes the node and frees the document. Temporaries of the target's frames that a killed run
+// left are removed first; a file the host gave its name to that the plug-in then reported as
+// failed (a frame closed empty) is removed after. A document the host cannot build is a scene error
 // named after `scene_name`. An export fails when Save returns an error, or when the host could not
 // flush or close one of the files completely even though Save returned 0. The session must be
 // Ready. The plug-in's progress values are shown on `progress` once Save has returned.
 ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
                        const std::string& scene_name, const std::string& target,
-                       ProgressDisplay& progress);
+                       ProgressDisplay& progress, const ExportRules& rules = {});
 
 }  // namespace objseq

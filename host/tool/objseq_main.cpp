@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "export_run.h"
+#include "interruption.h"
 #include "message_text.h"
 #include "plugin_locator.h"
 #include "progress_display.h"
 #include "quorhost/scene_demo.h"
 #include "scene_input.h"
+#include "stale_frames.h"
 
 namespace objseq {
 namespace {
@@ -29,6 +31,9 @@ struct Arguments {
   std::string plugin;
   bool check_books = false;
   bool quiet = false;
+  bool clean = false;       // export, demo: --clean
+  bool no_clobber = false;  // export, demo: --no-clobber
+  bool strict = false;      // export, demo: --strict
   SceneRequest scene;       // export
   std::string target;       // export
   std::string dir = "out";  // demo
@@ -36,8 +41,18 @@ struct Arguments {
 
 void PrintError(const std::string& line) { PrintLine(stderr, "objseq: " + line); }
 
+// How many warnings this run printed (--strict fails a run that printed any).
+int g_warnings_printed = 0;
+
 void PrintWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) PrintLine(stderr, "objseq: warning: " + w);
+  g_warnings_printed += static_cast<int>(warnings.size());
+}
+
+void PrintWarnings(const std::vector<Warning>& warnings) {
+  std::vector<std::string> lines;
+  for (const Warning& w : warnings) lines.push_back(w.text);
+  PrintWarnings(lines);
 }
 
 PluginChoice ChoiceFrom(const Arguments& options) {
@@ -46,6 +61,7 @@ PluginChoice ChoiceFrom(const Arguments& options) {
       options.generation == "11.5" ? quorhost::Generation::R11_5 : quorhost::Generation::R12;
   choice.generation_given = options.generation_given;
   choice.plugin_path = options.plugin;
+  choice.stop_request = &StopRequest();
   return choice;
 }
 
@@ -67,6 +83,30 @@ std::string SequenceWhere(const std::string& target) {
   return folder + "/" + path.stem().string() + "_<frame>.obj";
 }
 
+// After a successful export: the files of the sequence it did not write are named in a warning,
+// or removed with --clean (only when the export wrote a frame).
+int SettleOlderFrames(const Arguments& options, const std::string& target,
+                      const ExportReport& report) {
+  const Sequence sequence = Sequence::Of(target);
+  const std::vector<std::string> stale = FramesNotWritten(sequence, report.frames_written);
+  if (stale.empty()) return kExitOk;
+  if (!options.clean || report.frames_written.empty()) {
+    PrintWarnings(
+        std::vector<Warning>{{WarningKind::kOlderFrames, "", DescribeStaleFrames(stale)}});
+    return kExitOk;
+  }
+  for (const std::string& name : stale) {
+    std::error_code error;
+    std::filesystem::remove(sequence.folder / PathFromUtf8(name), error);
+    if (error) {
+      PrintError("cannot remove the older file " + sequence.FolderText() + name + ": " +
+                 error.message());
+      return kExitExportFailed;
+    }
+  }
+  return kExitOk;
+}
+
 int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
                   const std::string& scene_name, const std::string& target) {
   const bool quiet = options.quiet;
@@ -85,8 +125,14 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
                    std::to_string(session->message_result().value_or(0)) + ")"});
 
   ProgressDisplay progress(stderr, !quiet && isatty(fileno(stderr)) == 1);
-  ExportReport report = RunExport(*session, scene, scene_name, target, progress);
+  ExportRules rules;
+  rules.no_clobber = options.no_clobber;
+  ExportReport report = RunExport(*session, scene, scene_name, target, progress, rules);
   if (report.exit_code != kExitOk) {
+    if (const int signal = StopRequest().load(); signal != 0 && report.stopped) {
+      PrintError(DescribeStop(Sequence::Of(target), report));
+      return StopExitStatus(signal);
+    }
     PrintError(report.failure);
     return report.exit_code;
   }
@@ -94,6 +140,8 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
     PrintLine(stdout, "objseq: wrote " + std::to_string(report.files_written) + " file" +
                           (report.files_written == 1 ? "" : "s") + ": " + SequenceWhere(target));
   }
+  PrintWarnings(report.warnings);
+  if (int status = SettleOlderFrames(options, target, report); status != kExitOk) return status;
   return CheckBooks(options, *session);
 }
 
@@ -104,6 +152,11 @@ int RunExportCommand(const Arguments& options) {
   bool loaded = LoadScene(options.scene, scene, error, warnings);
   PrintWarnings(warnings);
   if (!loaded) {
+    // Ctrl-C reaches the import's child process too: the import was stopped, not refused.
+    if (const int signal = StopRequest().load(); signal != 0) {
+      PrintError("interrupted while reading " + options.scene.path + ": no file was written");
+      return StopExitStatus(signal);
+    }
     PrintError(error);
     return kExitUsage;
   }
@@ -159,6 +212,7 @@ enum OptionGroup : unsigned {
   kSceneFile = 1 << 1,     // SCENE, OUTPUT, --animation, --fps, --import-timeout, --import-memory
   kFolder = 1 << 2,        // DIR
   kQuiet = 1 << 3,         // -q, --quiet
+  kOlderFrames = 1 << 4,   // --clean, --no-clobber, --strict
 };
 constexpr const char* kGenerationOption = "--generation";
 
@@ -205,6 +259,17 @@ void AddOptions(CLI::App& command, unsigned groups, Arguments& arguments) {
         ->default_str("out");
   }
   if (groups & kQuiet) command.add_flag("-q,--quiet", arguments.quiet, "Print nothing on success");
+  if (groups & kOlderFrames) {
+    command.add_flag("--clean", arguments.clean,
+                     "After a successful export, remove the files of the sequence it did not "
+                     "write (such as frames of an earlier, longer range)");
+    command.add_flag("--no-clobber", arguments.no_clobber,
+                     "Refuse to start when a file the export would write exists");
+    command.add_flag("--strict", arguments.strict,
+                     "Exit with status 1 when a warning was printed (an empty frame range, no "
+                     "polygon object, polygon indices outside their points, older frames, what "
+                     "a scene loader ignored)");
+  }
 }
 
 // The commands, in the order --help lists them.
@@ -219,9 +284,9 @@ constexpr Command kCommands[] = {
     {"export",
      "Export SCENE (.json, .gltf, .glb, .fbx, .dae) as OUTPUT's name without suffix plus "
      "_<frame>.obj, one file per frame",
-     kPluginChoice | kSceneFile | kQuiet, RunExportCommand},
+     kPluginChoice | kSceneFile | kQuiet | kOlderFrames, RunExportCommand},
     {"demo", "Export the built-in demo scene into DIR as demo_000.obj to demo_090.obj",
-     kPluginChoice | kFolder | kQuiet, RunDemoCommand},
+     kPluginChoice | kFolder | kQuiet | kOlderFrames, RunDemoCommand},
     {"info", "Show what the plug-in registered and how its start-up went", kPluginChoice,
      RunInfoCommand},
 };
@@ -229,6 +294,7 @@ constexpr Command kCommands[] = {
 int Main(int argc, char** argv) {
   // Like a desktop application, take the user's locale; the frame files do not depend on it.
   std::setlocale(LC_ALL, "");
+  InstallStopHandlers();
 
   CLI::App app{"Exports scenes as OBJ sequences through the Quorvan OBJ Sequence plug-in.",
                "objseq"};
@@ -260,7 +326,9 @@ int Main(int argc, char** argv) {
     if (!parsed.parsed()) continue;
     arguments.generation_given =
         (command.options & kPluginChoice) != 0 && parsed.count(kGenerationOption) > 0;
-    return command.run(arguments);
+    const int status = command.run(arguments);
+    if (status == kExitOk && arguments.strict && g_warnings_printed > 0) return kExitExportFailed;
+    return status;
   }
   return kExitUsage;  // not reached: the parse requires one command
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host_fixture.h"
+#include "quorhost/temporary_files.h"
 
 namespace quortest {
 namespace {
@@ -30,6 +31,10 @@ class FilesTest : public HostTest {
     fs::remove_all(dir_);
   }
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  // Where this process writes `path` until the file is closed.
+  static std::string Temporary(const std::string& path) {
+    return quorhost::TemporaryPathFor(path, getpid());
+  }
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -185,8 +190,11 @@ TEST_P(FilesTest, InjectedWriteFailureStoresTheBytesUpToN) {
   EXPECT_EQ(c().FileWrite(file, "defg", 4), 0) << "this write crosses byte 5";
   EXPECT_EQ(c().FileError(file), -4);
   EXPECT_EQ(c().FileWriteChar(file, 'h'), 1) << "a one-time fault fails one write";
+  c().FileError(file);  // flushes
+  EXPECT_EQ(Contents(Temporary(path)), "abcdeh");
   c().FileFree(file);
-  EXPECT_EQ(Contents(path), "abcdeh");
+  EXPECT_FALSE(std::filesystem::exists(path)) << "a file whose write failed never gets its name";
+  EXPECT_FALSE(std::filesystem::exists(Temporary(path)));
 }
 
 TEST_P(FilesTest, PersistentWriteFailureFailsEveryLaterWrite) {
@@ -197,8 +205,11 @@ TEST_P(FilesTest, PersistentWriteFailureFailsEveryLaterWrite) {
   host().faults().Arm(FaultKind::Write, 2, true);
   EXPECT_EQ(c().FileWrite(file, "abc", 3), 0);
   EXPECT_EQ(c().FileWriteChar(file, 'd'), 0);
+  c().FileError(file);
+  EXPECT_EQ(Contents(Temporary(path)), "ab");
   c().FileFree(file);
-  EXPECT_EQ(Contents(path), "ab");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(Temporary(path)));
 }
 
 TEST_P(FilesTest, InjectedOpenCloseAndAllocFaults) {

@@ -204,7 +204,7 @@ struct FailureCase {
   const char* name;
   std::function<void(quorhost::Faults&, int frame, int64_t bytes_before)> arm;
   int32_t result;
-  enum { kNoFile, kEmptyFile, kPartialFile } failing_file;
+  enum { kNoFile, kEmptyFile } failing_file;
 };
 
 // Frames 0 to 4 have a digit width of 2.
@@ -256,10 +256,10 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
        -7, FailureCase::kEmptyFile},
       {"write fails inside a line",
        [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before + 70, true); },
-       -4, FailureCase::kPartialFile},
+       -4, FailureCase::kNoFile},
       {"write fails for good at the header",
        [](quorhost::Faults& x, int, int64_t before) { x.Arm(FaultKind::Write, before, true); }, -4,
-       FailureCase::kEmptyFile},
+       FailureCase::kNoFile},
   };
   for (const FailureCase& c : cases) {
     for (int frame : {0, 2, 4}) {
@@ -284,9 +284,6 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
           EXPECT_EQ(ReadFile(failing), "");
           EXPECT_TRUE(std::filesystem::exists(failing));
           break;
-        case FailureCase::kPartialFile:
-          EXPECT_EQ(ReadFile(failing), clean[frame].substr(0, 70));
-          break;
       }
       EXPECT_EQ(dir.Files().size(),
                 size_t(frame) + (c.failing_file == FailureCase::kNoFile ? 0 : 1));
@@ -295,7 +292,7 @@ TEST_P(ExportTest, FailuresStopAtTheFailingFrame) {
       EXPECT_EQ(session.host().status_values(), progress);
       // The document stays at the last frame that was set: a frame that failed before its time
       // was set leaves the previous one.
-      const bool time_set = c.failing_file != FailureCase::kNoFile;
+      const bool time_set = c.failing_file != FailureCase::kNoFile || c.result == -4;
       EXPECT_EQ(session.last_document.current.num,
                 double(time_set ? frame : std::max(frame - 1, 0)));
       session.Shutdown();

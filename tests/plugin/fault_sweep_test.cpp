@@ -4,6 +4,7 @@
 // failing frame, a non-zero result whenever a frame is missing or incomplete, and every host
 // object given back.
 #include "quorhost/scene_animation.h"
+#include "quorhost/temporary_files.h"
 #include "support.h"
 
 namespace quortest {
@@ -36,6 +37,7 @@ struct Outcome {
   int32_t result;
   std::vector<std::string> frames;  // "" for a missing file
   std::vector<bool> exists;
+  std::vector<std::string> temporaries;  // the host's temporaries left in the folder
 };
 
 class FaultSweepTest : public testing::TestWithParam<GenerationCase> {
@@ -63,6 +65,9 @@ class FaultSweepTest : public testing::TestWithParam<GenerationCase> {
       out.exists.push_back(std::filesystem::exists(dir / FrameFile(f)));
       out.frames.push_back(ReadFile(dir / FrameFile(f)));
     }
+    for (const std::string& name : dir.Files()) {
+      if (quorhost::ParseTemporaryName(name)) out.temporaries.push_back(name);
+    }
     return out;
   }
 
@@ -83,18 +88,21 @@ class FaultSweepTest : public testing::TestWithParam<GenerationCase> {
       // Every frame complete: success, or a failure noticed after the last byte was written.
       EXPECT_TRUE(run.result == 0 || run.result == -7 || run.result == -4 || run.result == -1)
           << run.result;
+    } else if (close_fault) {
+      // The plug-in does not see a close fail (Free reports nothing): the host keeps the frame
+      // from its name, the books record why, and objseq fails the export on them.
+      EXPECT_FALSE(run.exists[failing]) << "a frame whose close failed never gets its name";
+      EXPECT_FALSE(session_->host().books().close_failures.empty());
     } else {
       EXPECT_NE(run.result, 0) << "frame " << failing << " is incomplete";
       EXPECT_TRUE(run.result == -1 || run.result == -4 || run.result == -7) << run.result;
       for (int f = failing + 1; f < kFrames; ++f) EXPECT_FALSE(run.exists[f]) << f;
-      // A write that failed once leaves a gap and the later lines follow it; a lasting failure
-      // leaves exactly what was written before it.
-      if (run.exists[failing] && expect_prefix_) {
-        EXPECT_EQ(
-            clean_.frames[failing].compare(0, run.frames[failing].size(), run.frames[failing]), 0)
-            << "the failing frame holds what was written up to the failure";
+      if (write_fault_) {
+        EXPECT_FALSE(run.exists[failing]) << "a frame whose writes failed never gets its name";
       }
     }
+    // No temporary outlives its file, whatever failed.
+    EXPECT_TRUE(run.temporaries.empty()) << run.temporaries.front();
     quorhost::Books books = session_->host().books();
     EXPECT_EQ(books.live_blocks, baseline_.live_blocks) << books.Describe();
     EXPECT_EQ(books.live_documents, 0);
@@ -126,7 +134,7 @@ class FaultSweepTest : public testing::TestWithParam<GenerationCase> {
     }
   }
 
-  bool expect_prefix_ = true;
+  bool write_fault_ = false;
   int64_t runs_ = 0;
   std::unique_ptr<Session> session_;
   quorhost::Books baseline_;
@@ -163,8 +171,8 @@ TEST_P(FaultSweepTest, WritesFailAtEveryLineBoundaryAndInsideLines) {
     }
     total += int64_t(frame.size());
   }
+  write_fault_ = true;
   for (bool persistent : {false, true}) {
-    expect_prefix_ = persistent;
     for (int64_t offset : offsets) {
       SCOPED_TRACE("byte " + std::to_string(offset) + (persistent ? " and later" : " once"));
       const Outcome run = Run(

@@ -2,6 +2,7 @@
 // and everything the host records for tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +36,10 @@ struct HostOptions {
   // Every block of the memory entries begins right after a page no one may read: a release that
   // reads the word before a host block stops the process.
   bool guard_page_before_blocks = false;
+  // The process's stop request (null: none). Once it holds a non-zero value, the file layer fails
+  // every open and every write still to reach the disk with the cancelled error (-8), so an export
+  // stops at the frame it is writing. The host only reads it; a signal handler may set it.
+  const std::atomic<int>* stop_request = nullptr;
 };
 
 // A host document. Its address is the BaseDocument* the plug-in is handed.
@@ -97,6 +102,17 @@ struct AnimateCall {
   int32_t flags = 0;
 };
 
+// A polygon whose indices fall outside its object's points, as the host served it to the plug-in
+// (the first one of each object path).
+struct PolygonIndexProblem {
+  std::string object_path;  // names from the top level down, joined by "/"
+  int32_t polygon = 0;      // its position in the object's polygon list
+  int32_t index = 0;        // the first index out of range
+  int32_t point_count = 0;
+  Time time;  // the document's time then
+  int32_t fps = 0;
+};
+
 struct Session;
 
 // One session per process at a time: the host's entry functions find it through a global.
@@ -148,6 +164,10 @@ class Host {
   const std::vector<AnimateCall>& animate_calls() const;
   // The last failed file operation of the session, if any.
   std::optional<FileFailure> last_file_failure() const;
+  // The paths of the files written and given their names, in the order they were closed.
+  const std::vector<std::string>& committed_files() const;
+  // Polygons served with indices outside their object's points, the first of each object path.
+  const std::vector<PolygonIndexProblem>& polygon_index_problems() const;
 
   void set_registration_answer(bool answer);
   void set_description_register_answer(bool answer);
