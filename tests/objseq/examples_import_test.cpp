@@ -8,7 +8,7 @@
 
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 TEST(ExamplesImportTest, EveryFrameOfEveryExampleImports) {
@@ -35,4 +35,4 @@ TEST(ExamplesImportTest, EveryFrameOfEveryExampleImports) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

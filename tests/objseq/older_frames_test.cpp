@@ -8,7 +8,7 @@
 
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,4 +124,4 @@ TEST(OlderFramesTest, Table) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

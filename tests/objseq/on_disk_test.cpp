@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -287,4 +287,4 @@ TEST_F(OnDiskTest, FoldersThatRefuseTheFrames) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest

@@ -4,7 +4,7 @@
 
 #include "objseq_runner.h"
 
-namespace objseqtest {
+namespace quortest {
 namespace {
 
 TEST(WarningsTest, Table) {
@@ -58,4 +58,4 @@ TEST(WarningsTest, Table) {
 }
 
 }  // namespace
-}  // namespace objseqtest
+}  // namespace quortest
