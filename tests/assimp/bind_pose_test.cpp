@@ -47,42 +47,53 @@ const aiNode* NodeOfMesh(const aiNode* node, unsigned mesh) {
   return nullptr;
 }
 
-TEST(BindPose, FrameZeroOfASkinOrMorphAtRestIsTheUndeformedMesh) {
-  for (const std::string file :
-       {"SimpleSkin/SimpleSkin.gltf", "AnimatedMorphCube/AnimatedMorphCube.gltf"}) {
-    SCOPED_TRACE(file);
-    Assimp::Importer importer;
-    const aiScene* source = importer.ReadFile(TestScenePath(file), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_EQ(source->mNumMeshes, 1u);
-    ASSERT_TRUE(RestsAt(*source, *source->mAnimations[0], 0))
-        << "test data: frame 0 is the bind pose";
-    const aiMesh& mesh = *source->mMeshes[0];
-    ASSERT_TRUE(mesh.mNumBones > 0 || mesh.mNumAnimMeshes > 0);
+struct BindPoseCase {
+  std::string name;
+  std::string file;
+};
+void PrintTo(const BindPoseCase& c, std::ostream* os) { *os << c.name; }
 
-    TempDir dir;
-    Session plugin(GenerationRow(quorhost::Generation::R12));
-    ASSERT_EQ(plugin.startup_result, 1);
-    ASSERT_EQ(plugin.Export(LoadTestScene(file), dir / "bind.obj"), 0);
-    const ObjFrame frame = ReadObjFrame(dir / dir.Files().front());
-    ASSERT_EQ(frame.vertex_lines, mesh.mNumVertices);
-    ASSERT_EQ(frame.faces.size(), mesh.mNumFaces);
-    // The undeformed mesh: a skinned mesh's points are in bind (world) space; a morphed mesh's
-    // are placed by its node's rest matrices.
-    aiMatrix4x4 place;
-    if (mesh.mNumBones == 0) {
-      const aiNode* node = NodeOfMesh(source->mRootNode, 0);
-      ASSERT_NE(node, nullptr);
-      for (; node; node = node->mParent) place = node->mTransformation * place;
-    }
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-      for (unsigned i = 0; i < mesh.mFaces[f].mNumIndices; ++i) {
-        const aiVector3D rest = place * mesh.mVertices[mesh.mFaces[f].mIndices[i]];
-        EXPECT_LE((frame.faces[f][i] - rest).Length(), 1e-5f) << "face " << f << " corner " << i;
-      }
+class BindPose : public testing::TestWithParam<BindPoseCase> {};
+
+TEST_P(BindPose, FrameZeroOfASkinOrMorphAtRestIsTheUndeformedMesh) {
+  const std::string& file = GetParam().file;
+  Assimp::Importer importer;
+  const aiScene* source = importer.ReadFile(TestScenePath(file), 0);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->mNumMeshes, 1u);
+  ASSERT_TRUE(RestsAt(*source, *source->mAnimations[0], 0))
+      << "test data: frame 0 is the bind pose";
+  const aiMesh& mesh = *source->mMeshes[0];
+  ASSERT_TRUE(mesh.mNumBones > 0 || mesh.mNumAnimMeshes > 0);
+
+  TempDir dir;
+  Session plugin(GenerationRow(quorhost::Generation::R12));
+  ASSERT_EQ(plugin.startup_result, 1);
+  ASSERT_EQ(plugin.Export(LoadTestScene(file), dir / "bind.obj"), 0);
+  const ObjFrame frame = ReadObjFrame(dir / dir.Files().front());
+  ASSERT_EQ(frame.vertex_lines, mesh.mNumVertices);
+  ASSERT_EQ(frame.faces.size(), mesh.mNumFaces);
+  // The undeformed mesh: a skinned mesh's points are in bind (world) space; a morphed mesh's
+  // are placed by its node's rest matrices.
+  aiMatrix4x4 place;
+  if (mesh.mNumBones == 0) {
+    const aiNode* node = NodeOfMesh(source->mRootNode, 0);
+    ASSERT_NE(node, nullptr);
+    for (; node; node = node->mParent) place = node->mTransformation * place;
+  }
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    for (unsigned i = 0; i < mesh.mFaces[f].mNumIndices; ++i) {
+      const aiVector3D rest = place * mesh.mVertices[mesh.mFaces[f].mIndices[i]];
+      EXPECT_LE((frame.faces[f][i] - rest).Length(), 1e-5f) << "face " << f << " corner " << i;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, BindPose,
+                         testing::Values(BindPoseCase{"SimpleSkin", "SimpleSkin/SimpleSkin.gltf"},
+                                         BindPoseCase{"AnimatedMorphCube",
+                                                      "AnimatedMorphCube/AnimatedMorphCube.gltf"}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quortest

@@ -43,15 +43,18 @@ TEST(ObjseqCommandLine, HelpVersionAndUsageErrors) {
   }
 }
 
-TEST(ObjseqCommandLine, InfoShowsRegistrationAndLifecycle) {
-  for (const Generation& g : NativeGenerations()) {
-    SCOPED_TRACE(g.name);
-    RunResult r = RunObjseq({"info", "--generation", g.flag});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, ExpectedInfo(g, g.plugin_path));
-    EXPECT_EQ(r.err, "");
-  }
+class ObjseqInfo : public testing::TestWithParam<Generation> {};
+
+TEST_P(ObjseqInfo, ShowsRegistrationAndLifecycle) {
+  const Generation& g = GetParam();
+  RunResult r = RunObjseq({"info", "--generation", g.flag});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, ExpectedInfo(g, g.plugin_path));
+  EXPECT_EQ(r.err, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Generations, ObjseqInfo, testing::ValuesIn(NativeGenerations()),
+                         GenerationName);
 
 TEST(ObjseqCommandLine, InfoOfAPluginThatRefusesStartUp) {
   RunResult r = RunObjseq({"info", "--plugin", QUOR_REFUSING_PLUGIN});

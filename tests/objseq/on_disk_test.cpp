@@ -143,40 +143,46 @@ class OnDiskTest : public testing::Test {
 TempDir* OnDiskTest::scene_dir_ = nullptr;
 TempDir* OnDiskTest::clean_dir_ = nullptr;
 
-TEST_F(OnDiskTest, StopSignalsEndAtTheFrameBeingWrittenWithOneLine) {
-  struct Case {
-    const char* name;
-    int signal;
-    std::function<bool(const std::vector<std::string>&)> when;
-  };
-  const Case cases[] = {
-      {"SIGINT after the first frames", SIGINT, [](auto& f) { return FrameCount(f) >= 3; }},
-      {"SIGTERM after the first frames", SIGTERM, [](auto& f) { return FrameCount(f) >= 3; }},
-      {"SIGINT while a frame's file is open", SIGINT, HasTemporary},
-      {"SIGTERM while a frame's file is open", SIGTERM, HasTemporary},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir out, capture;
-    Child child(Export(out), capture.path().string());
-    ASSERT_TRUE(WaitFor(out, c.when));
-    child.Signal(c.signal);
-    const int status = child.Wait();
-    ASSERT_TRUE(WIFEXITED(status)) << "the first stop signal lets objseq finish its line";
-    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
-    const int complete = CheckCompleteFrames(out);
-    ASSERT_LT(complete, kFrames) << "the export ran to its end before the signal";
-    EXPECT_FALSE(HasTemporary(out.Files()));
-    const std::string folder = out.path().string() + "/";
-    const std::string expected = "objseq: interrupted at frame " + std::to_string(complete) + ": " +
-                                 (complete == 0   ? "no frame is complete in " + folder
-                                  : complete == 1 ? "frame 0 is complete in " + folder
-                                                  : "frames 0-" + std::to_string(complete - 1) +
-                                                        " are complete in " + folder) +
-                                 "\n";
-    EXPECT_EQ(child.Err(), expected);
-  }
+struct StopCase {
+  const char* name;
+  int signal;
+  std::function<bool(const std::vector<std::string>&)> when;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+const StopCase kStops[] = {
+    {"SigintAfterTheFirstFrames", SIGINT, [](auto& f) { return FrameCount(f) >= 3; }},
+    {"SigtermAfterTheFirstFrames", SIGTERM, [](auto& f) { return FrameCount(f) >= 3; }},
+    {"SigintWhileAFramesFileIsOpen", SIGINT, HasTemporary},
+    {"SigtermWhileAFramesFileIsOpen", SIGTERM, HasTemporary},
+};
+
+class StopSignalTest : public OnDiskTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopSignalTest, EndsAtTheFrameBeingWrittenWithOneLine) {
+  const StopCase& c = GetParam();
+  TempDir out, capture;
+  Child child(Export(out), capture.path().string());
+  ASSERT_TRUE(WaitFor(out, c.when));
+  child.Signal(c.signal);
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "the first stop signal lets objseq finish its line";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+  const int complete = CheckCompleteFrames(out);
+  ASSERT_LT(complete, kFrames) << "the export ran to its end before the signal";
+  EXPECT_FALSE(HasTemporary(out.Files()));
+  const std::string folder = out.path().string() + "/";
+  const std::string expected = "objseq: interrupted at frame " + std::to_string(complete) + ": " +
+                               (complete == 0   ? "no frame is complete in " + folder
+                                : complete == 1 ? "frame 0 is complete in " + folder
+                                                : "frames 0-" + std::to_string(complete - 1) +
+                                                      " are complete in " + folder) +
+                               "\n";
+  EXPECT_EQ(child.Err(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopSignalTest, testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnDiskTest, ASecondStopSignalEndsAtOnce) {
   TempDir out, capture;

@@ -72,41 +72,49 @@ void ExpectFrameReadsBack(const std::string& path, const quorhost::Scene& scene,
   }
 }
 
-class ObjseqReadBack : public testing::TestWithParam<Generation> {};
+struct ReadBackCase {
+  std::string name;
+  std::string scene;
+  int width;
+  std::vector<int> frames;
+};
+void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+// A nested, rotated and scaled hierarchy with a generator; keyed transforms; the animated demo.
+const std::vector<ReadBackCase> kReadBackScenes = {
+    {"Hierarchy", "hierarchy", 2, {0, 10}},
+    {"KeyedCube", "keyed_cube", 3, {0, 7, 25, 40}},
+    {"Demo", "demo", 3, {0, 33, 90}},
+};
+
+class ObjseqReadBack : public testing::TestWithParam<GenerationAnd<ReadBackCase>> {};
 
 TEST_P(ObjseqReadBack, FramesGiveTheScenesWorldSpaceGeometry) {
-  struct Case {
-    std::string scene;
-    int width;
-    std::vector<int> frames;
-  };
-  // A nested, rotated and scaled hierarchy with a generator; keyed transforms; the animated demo.
-  const std::vector<Case> cases = {
-      {"hierarchy", 2, {0, 10}}, {"keyed_cube", 3, {0, 7, 25, 40}}, {"demo", 3, {0, 33, 90}}};
+  const auto& [g, c] = GetParam();
   // Six decimals in the file, read back into single precision by the reader (and written from
   // single precision in generation 11.5), on coordinates up to a few hundred.
-  const double tolerance = GetParam().name == "R12" ? 1e-6 + 400 * 1.2e-7 : 1e-3;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.scene);
-    quorhost::Scene scene;
-    std::string error;
-    ASSERT_TRUE(quorhost::LoadSceneJson(ExamplesDir() + "/" + c.scene + ".json", scene, error))
-        << error;
-    TempDir out;
-    RunResult r = RunObjseq({"export", "--quiet", "--generation", GetParam().flag,
-                             ExamplesDir() + "/" + c.scene + ".json", out / "f.obj"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    for (int frame : c.frames) {
-      SCOPED_TRACE(frame);
-      char name[32];
-      std::snprintf(name, sizeof name, "f_%0*d.obj", c.width, frame);
-      ExpectFrameReadsBack(out / name, scene, frame, tolerance);
-    }
+  const double tolerance = g.name == "R12" ? 1e-6 + 400 * 1.2e-7 : 1e-3;
+  quorhost::Scene scene;
+  std::string error;
+  ASSERT_TRUE(quorhost::LoadSceneJson(ExamplesDir() + "/" + c.scene + ".json", scene, error))
+      << error;
+  TempDir out;
+  RunResult r = RunObjseq({"export", "--quiet", "--generation", g.flag,
+                           ExamplesDir() + "/" + c.scene + ".json", out / "f.obj"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The frames of one export; a frame that reads back wrong hides none of the others.
+  for (int frame : c.frames) {
+    SCOPED_TRACE(frame);
+    char name[32];
+    std::snprintf(name, sizeof name, "f_%0*d.obj", c.width, frame);
+    ExpectFrameReadsBack(out / name, scene, frame, tolerance);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ObjseqReadBack, testing::ValuesIn(NativeGenerations()),
-                         GenerationName);
+INSTANTIATE_TEST_SUITE_P(Scenes, ObjseqReadBack,
+                         testing::Combine(testing::ValuesIn(NativeGenerations()),
+                                          testing::ValuesIn(kReadBackScenes)),
+                         GenerationAndRowName);
 
 }  // namespace
 }  // namespace quortest

@@ -51,48 +51,86 @@ TEST_P(BindingTest, MemoryBeforeTheTableIsBound) {
   EXPECT_TRUE(BooksClean(host));
 }
 
-TEST_P(BindingTest, MemoryFromTheHost) {
+// A table of named cases run for every generation: the generation's host options and the row.
+template <class Row>
+class BindingRowTest : public testing::TestWithParam<GenerationAnd<Row>> {
+ protected:
+  const GenerationCase& Generation() const { return std::get<0>(this->GetParam()); }
+  const Row& Case() const { return std::get<1>(this->GetParam()); }
+  bool R12() const { return Generation().generation == quorhost::Generation::R12; }
+  HostOptions Options() const { return HostOptions{Generation().generation}; }
+};
+
+// Allocation forms: 0 new, 1 new[], 2 new nothrow, 3 new[] nothrow, 4 new with line and file,
+// 5 new[] with line and file, 6 new with line, file and clear, 7 new[] with line, file and clear.
+struct HostBlockCase {
+  const char* name;
+  int form;
+  size_t size;
+  int clear;
+  int64_t host_size;
+  int32_t line;  // passed on by the forms with line and file
+  bool cleared;
+};
+void PrintTo(const HostBlockCase& c, std::ostream* os) { *os << c.name; }
+
+const HostBlockCase kHostBlocks[] = {
+    {"NewOfNothing", 0, 0, 0, 1, 0, true},
+    {"ArrayNew", 1, 5, 0, 5, 0, true},
+    {"NothrowNewOfNothing", 2, 0, 0, 1, 0, true},
+    {"NothrowArrayNew", 3, 9, 0, 9, 0, true},
+    {"NewWithLineOfNothing", 4, 0, 0, 1, 41, true},
+    {"ArrayNewWithLine", 5, 24, 0, 24, 41, true},
+    {"NewWithLineCleared", 6, 16, 1, 16, 41, true},
+    {"ArrayNewWithLineCleared", 7, 16, 1, 16, 41, true},
+    {"NewWithLineNotCleared", 6, 16, 0, 16, 41, false},
+};
+
+using MemoryFromTheHostTest = BindingRowTest<HostBlockCase>;
+
+TEST_P(MemoryFromTheHostTest, EveryFormTakesAndReturnsAHostBlock) {
+  const HostBlockCase& c = Case();
+  Host host(Options());
+  Probe probe(Generation());
+  probe.Bind(host);
+  auto make = probe.Get<NewFn>("quor_probe_new");
+  auto release = probe.Get<DeleteFn>("quor_probe_delete");
+  unsigned char* block =
+      static_cast<unsigned char*>(make(c.form, c.size, 41, "probe.cpp", c.clear));
+  ASSERT_NE(block, nullptr);
+  const auto books = host.books();
+  ASSERT_EQ(books.live_blocks, 1);
+  EXPECT_EQ(books.leaks[0].size, c.host_size);
+  EXPECT_EQ(books.leaks[0].line, c.line);
+  EXPECT_EQ(books.leaks[0].file, c.line ? "probe.cpp" : "");
+  if (c.cleared) {
+    for (int64_t i = 0; i < c.host_size; ++i) EXPECT_EQ(block[i], 0);
+  }
+  release(c.form % 2, block);
+  EXPECT_EQ(host.books().live_blocks, 0);
+  EXPECT_TRUE(host.debug_breaks().empty());  // the host's blocks are 16-byte aligned
+  EXPECT_EQ(probe.Get<int32_t (*)()>("quor_probe_stdlib_mem_used")(), 0);
+  EXPECT_TRUE(BooksClean(host));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryFromTheHostTest,
+                         testing::Combine(testing::ValuesIn(Generations()),
+                                          testing::ValuesIn(kHostBlocks)),
+                         GenerationAndRowName);
+
+TEST_P(BindingTest, PlacementAndNullReleases) {
   Host host(Options());
   Probe probe(GetParam());
   probe.Bind(host);
   auto make = probe.Get<NewFn>("quor_probe_new");
   auto release = probe.Get<DeleteFn>("quor_probe_delete");
-  struct Case {
-    int form;
-    size_t size;
-    int clear;
-    int64_t host_size;
-    int32_t line;  // passed on by the forms with line and file
-    bool cleared;
-  };
-  const Case cases[] = {
-      {0, 0, 0, 1, 0, true},    {1, 5, 0, 5, 0, true},    {2, 0, 0, 1, 0, true},
-      {3, 9, 0, 9, 0, true},    {4, 0, 0, 1, 41, true},   {5, 24, 0, 24, 41, true},
-      {6, 16, 1, 16, 41, true}, {7, 16, 1, 16, 41, true}, {6, 16, 0, 16, 41, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.form);
-    unsigned char* block =
-        static_cast<unsigned char*>(make(c.form, c.size, 41, "probe.cpp", c.clear));
-    ASSERT_NE(block, nullptr);
-    const auto books = host.books();
-    ASSERT_EQ(books.live_blocks, 1);
-    EXPECT_EQ(books.leaks[0].size, c.host_size);
-    EXPECT_EQ(books.leaks[0].line, c.line);
-    EXPECT_EQ(books.leaks[0].file, c.line ? "probe.cpp" : "");
-    if (c.cleared) {
-      for (int64_t i = 0; i < c.host_size; ++i) EXPECT_EQ(block[i], 0);
-    }
-    release(c.form % 2, block);
-    EXPECT_EQ(host.books().live_blocks, 0);
-  }
   // The placement release forms hand the block straight to the host; releasing null does nothing.
   release(3, make(4, 8, 1, "p.cpp", 0));
   release(4, make(5, 8, 1, "p.cpp", 0));
   release(0, nullptr);
   release(1, nullptr);
   EXPECT_EQ(host.books().live_blocks, 0);
-  EXPECT_TRUE(host.debug_breaks().empty());  // the host's blocks are 16-byte aligned
+  EXPECT_TRUE(host.debug_breaks().empty());
   EXPECT_EQ(probe.Get<int32_t (*)()>("quor_probe_stdlib_mem_used")(), 0);
   EXPECT_TRUE(BooksClean(host));
 }
@@ -123,7 +161,28 @@ void* NotClearedMoved(int64_t size, int32_t line, const char* file) {
 }
 void ReleaseMoved(void* block) { host_release(block ? static_cast<char*>(block) - 8 : nullptr); }
 
-TEST_P(BindingTest, MisalignedArrayBlocksAreReportedAndUsed) {
+// Only the array forms with line and file report, each with its own line; every block is used.
+struct MisalignedCase {
+  const char* name;
+  int form, clear;
+  int32_t line_r12, line_r11_5;  // 0: no report
+};
+void PrintTo(const MisalignedCase& c, std::ostream* os) { *os << c.name; }
+
+const MisalignedCase kMisaligned[] = {
+    {"ArrayNewWithLine", 5, 0, 198, 220},
+    {"ArrayNewWithLineCleared", 7, 1, 218, 240},
+    {"ArrayNewWithLineNotCleared", 7, 0, 218, 240},
+    {"NewWithLine", 4, 0, 0, 0},
+    {"NewWithLineCleared", 6, 1, 0, 0},
+    {"ArrayNew", 1, 0, 0, 0},
+};
+
+using MisalignedBlockTest = BindingRowTest<MisalignedCase>;
+
+TEST_P(MisalignedBlockTest, ArrayBlocksAreReportedAndUsed) {
+  const MisalignedCase& c = Case();
+  const int32_t line = R12() ? c.line_r12 : c.line_r11_5;
   Host host(Options());
   // A root table of our own whose general sub-table (all plain entries) serves moved blocks.
   const int cleared = R12() ? 63 : 82, not_cleared = R12() ? 106 : 126, release = R12() ? 0 : 1;
@@ -139,38 +198,29 @@ TEST_P(BindingTest, MisalignedArrayBlocksAreReportedAndUsed) {
   my_general[release] = reinterpret_cast<void*>(&ReleaseMoved);
   my_root[1] = my_general.data();
 
-  Probe probe(GetParam());
+  Probe probe(Generation());
   probe.Get<void (*)(void*)>("quor_probe_bind")(my_root.data());
   auto make = probe.Get<NewFn>("quor_probe_new");
   auto free_block = probe.Get<DeleteFn>("quor_probe_delete");
-  // Only the array forms with line and file report, each with its own line; every block is used.
-  struct Case {
-    int form, clear;
-    int32_t line;  // 0: no report
-  };
-  const Case cases[] = {{5, 0, R12() ? 198 : 220},
-                        {7, 1, R12() ? 218 : 240},
-                        {7, 0, R12() ? 218 : 240},
-                        {4, 0, 0},
-                        {6, 1, 0},
-                        {1, 0, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.form);
-    const size_t reports = host.debug_breaks().size();
-    void* block = make(c.form, 24, 7, "probe.cpp", c.clear);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 8u);
-    if (c.line == 0) {
-      EXPECT_EQ(host.debug_breaks().size(), reports);
-    } else {
-      ASSERT_EQ(host.debug_breaks().size(), reports + 1);
-      EXPECT_EQ(host.debug_breaks().back().line, c.line);
-      EXPECT_NE(host.debug_breaks().back().file.find("c4d_memory"), std::string::npos);
-    }
-    free_block(c.form % 2, block);
+  const size_t reports = host.debug_breaks().size();
+  void* block = make(c.form, 24, 7, "probe.cpp", c.clear);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 8u);
+  if (line == 0) {
+    EXPECT_EQ(host.debug_breaks().size(), reports);
+  } else {
+    ASSERT_EQ(host.debug_breaks().size(), reports + 1);
+    EXPECT_EQ(host.debug_breaks().back().line, line);
+    EXPECT_NE(host.debug_breaks().back().file.find("c4d_memory"), std::string::npos);
   }
+  free_block(c.form % 2, block);
   EXPECT_TRUE(BooksClean(host));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MisalignedBlockTest,
+                         testing::Combine(testing::ValuesIn(Generations()),
+                                          testing::ValuesIn(kMisaligned)),
+                         GenerationAndRowName);
 
 Scene ThreeTopLevelObjects() {
   Scene scene;
@@ -234,39 +284,44 @@ TEST_P(BindingTest, PolygonizeReplacesEachTopLevelObject) {
   EXPECT_TRUE(BooksClean(host));
 }
 
-TEST_P(BindingTest, PolygonizeFailuresLeaveNothingBehind) {
-  struct Case {
-    const char* name;
-    std::function<void(quorhost::Faults&)> arm;
-  };
-  const std::vector<Case> cases = {
-      {"document allocation", [](auto& f) { f.Arm(FaultKind::DocumentAllocation, 1); }},
-      {"copy", [](auto& f) { f.Arm(FaultKind::Copy, 1); }},
-      {"command fails for the first",
-       [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 1); }},
-      {"command fails for the second",
-       [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 2); }},
-      {"command fails for the last", [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 3); }},
-      {"empty result array", [](auto& f) { f.ArmCommand(CommandFailure::EmptyArray, 2); }},
-      {"null element 0", [](auto& f) { f.ArmCommand(CommandFailure::NullElement, 3); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Host host(Options());
-    Probe probe(GetParam());
-    probe.Bind(host);
-    quorhost::Document* doc = host.BuildDocument(ThreeTopLevelObjects());
-    c.arm(host.faults());
-    EXPECT_EQ(probe.Get<void* (*)(void*, int32_t)>("quor_probe_polygonize")(doc, 0), nullptr);
-    host.faults().DisarmAll();
-    const auto books = host.books();
-    EXPECT_EQ(books.live_documents, 1);  // the user's own
-    EXPECT_EQ(books.free_objects, 0);
-    EXPECT_EQ(books.live_arrays, 0);
-    host.FreeDocument(doc);
-    EXPECT_TRUE(BooksClean(host));
-  }
+struct PolygonizeFailure {
+  const char* name;
+  std::function<void(quorhost::Faults&)> arm;
+};
+void PrintTo(const PolygonizeFailure& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<PolygonizeFailure> kPolygonizeFailures = {
+    {"DocumentAllocation", [](auto& f) { f.Arm(FaultKind::DocumentAllocation, 1); }},
+    {"Copy", [](auto& f) { f.Arm(FaultKind::Copy, 1); }},
+    {"CommandFailsForTheFirst", [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 1); }},
+    {"CommandFailsForTheSecond", [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 2); }},
+    {"CommandFailsForTheLast", [](auto& f) { f.ArmCommand(CommandFailure::ReturnFalse, 3); }},
+    {"EmptyResultArray", [](auto& f) { f.ArmCommand(CommandFailure::EmptyArray, 2); }},
+    {"NullElement0", [](auto& f) { f.ArmCommand(CommandFailure::NullElement, 3); }},
+};
+
+using PolygonizeFailureTest = BindingRowTest<PolygonizeFailure>;
+
+TEST_P(PolygonizeFailureTest, LeavesNothingBehind) {
+  Host host(Options());
+  Probe probe(Generation());
+  probe.Bind(host);
+  quorhost::Document* doc = host.BuildDocument(ThreeTopLevelObjects());
+  Case().arm(host.faults());
+  EXPECT_EQ(probe.Get<void* (*)(void*, int32_t)>("quor_probe_polygonize")(doc, 0), nullptr);
+  host.faults().DisarmAll();
+  const auto books = host.books();
+  EXPECT_EQ(books.live_documents, 1);  // the user's own
+  EXPECT_EQ(books.free_objects, 0);
+  EXPECT_EQ(books.live_arrays, 0);
+  host.FreeDocument(doc);
+  EXPECT_TRUE(BooksClean(host));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolygonizeFailureTest,
+                         testing::Combine(testing::ValuesIn(Generations()),
+                                          testing::ValuesIn(kPolygonizeFailures)),
+                         GenerationAndRowName);
 
 TEST_P(BindingTest, DocumentParameters) {
   Host host(Options());
