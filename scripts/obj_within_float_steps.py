@@ -8,9 +8,13 @@ largest coordinate): a component is a sum of products as large as the frame's co
 builds round that sum three times or once. Printing six decimals can add 0.000001. Exits 0 when
 the files agree so, else 1, naming the first line that does not.
 
+Given two folders, compares every frame file of ACTUAL with the one of the same name in EXPECTED
+(and fails when ACTUAL holds none).
+
 usage: obj_within_float_steps.py EXPECTED ACTUAL
 """
 import math
+import os
 import struct
 import sys
 
@@ -57,8 +61,21 @@ def main(expected_path, actual_path):
     return 0
 
 
+def main_folders(expected_dir, actual_dir):
+    names = sorted(n for n in os.listdir(actual_dir) if n.endswith(".obj"))
+    if not names:
+        print(f"{actual_dir}: no frame files")
+        return 1
+    for name in names:
+        if main(os.path.join(expected_dir, name), os.path.join(actual_dir, name)):
+            return 1
+    return 0
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         sys.exit(2)
+    if os.path.isdir(sys.argv[1]) and os.path.isdir(sys.argv[2]):
+        sys.exit(main_folders(sys.argv[1], sys.argv[2]))
     sys.exit(main(sys.argv[1], sys.argv[2]))

@@ -1,6 +1,7 @@
 # Shared part of the toolchains that build the stand-in host and objseq for Windows with MinGW-w64
 # g++. Set QUOR_WINDOWS_ARCH (i686 or x86_64) before including this file. The programs are linked
-# statically (no MinGW runtime DLLs to carry) and run under Wine in the tests.
+# statically (no MinGW runtime DLLs to carry) and run under Wine in the tests: ctest runs them
+# through the emulator below, in the Wine prefix its test presets name.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${QUOR_WINDOWS_ARCH})
 set(CMAKE_C_COMPILER ${QUOR_WINDOWS_ARCH}-w64-mingw32-gcc-posix)
@@ -12,3 +13,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

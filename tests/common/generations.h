@@ -68,6 +68,12 @@ struct GenerationAndRowNamer {
   std::string operator()(const testing::TestParamInfo<GenerationAnd<Row>>& info) const {
     return CaseName(std::get<0>(info.param)) + "_" + RowName(std::get<1>(info.param));
   }
+  // The host's own suites, which load no plug-in: a bare generation and a row.
+  template <typename Row>
+  std::string operator()(
+      const testing::TestParamInfo<std::tuple<quorhost::Generation, Row>>& info) const {
+    return GenerationLabel(std::get<0>(info.param)) + "_" + RowName(std::get<1>(info.param));
+  }
 };
 inline constexpr GenerationAndRowNamer GenerationAndRowName{};
 

@@ -15,7 +15,7 @@ using quorhost::Scene;
 using quorhost::SceneObject;
 using quorhost::Vec3;
 
-class DocumentsTest : public HostTest {
+class DocumentsFixture : public HostFixture {
  protected:
   static SceneObject Obj(const char* name, ObjectKind kind, int32_t parent, Vec3 t = {}) {
     SceneObject o;
@@ -75,7 +75,7 @@ class DocumentsTest : public HostTest {
       return t;
     }
   };
-  bool GetParam(void* doc, int32_t id, Data& value) {
+  bool ReadParameter(void* doc, int32_t id, Data& value) {
     Id desc(c(), id);
     return c().AtomGetParameter(doc, desc.storage, value.d, 0) != 0;
   }
@@ -102,6 +102,7 @@ class DocumentsTest : public HostTest {
     return c().ExecutePasses(doc, nullptr, animation, 1, 1, 0);
   }
 };
+using DocumentsTest = PerGeneration<DocumentsFixture>;
 
 TEST_P(DocumentsTest, TraversalTypesAndNames) {
   Document* doc = host().BuildDocument(SmallScene());
@@ -165,29 +166,47 @@ TEST_P(DocumentsTest, R11_5RoundsEveryValueToFloat) {
 TEST_P(DocumentsTest, DocumentParameters) {
   Document* doc = host().BuildDocument(SmallScene());
   Data value;
-  ASSERT_TRUE(GetParam(doc, 1001, value));
+  ASSERT_TRUE(ReadParameter(doc, 1001, value));
   EXPECT_EQ(value.type(), 15);
   EXPECT_EQ(c().DataGetLong(value.d), 25);
-  struct Case {
-    int32_t id;
-    double num, den;
-  };
-  for (Case k : {Case{1000, 5, 25}, Case{1002, 5, 25}, Case{1003, 50, 25}}) {
-    SCOPED_TRACE(k.id);
-    ASSERT_TRUE(GetParam(doc, k.id, value));
-    EXPECT_EQ(value.type(), 22);
-    EXPECT_EQ(TimeOf(value), std::make_pair(k.num, k.den));
-  }
   EXPECT_TRUE(SetTime(doc, 1000, 7, 25));
-  ASSERT_TRUE(GetParam(doc, 1000, value));
+  ASSERT_TRUE(ReadParameter(doc, 1000, value));
   EXPECT_EQ(TimeOf(value), std::make_pair(7.0, 25.0));
-  EXPECT_FALSE(GetParam(doc, 4242, value)) << "unknown parameter";
+  EXPECT_FALSE(ReadParameter(doc, 4242, value)) << "unknown parameter";
   EXPECT_EQ(value.type(), 0) << "the value was released first";
   host().faults().Arm(FaultKind::ParameterRead, 1);
-  EXPECT_FALSE(GetParam(doc, 1001, value));
-  EXPECT_TRUE(GetParam(doc, 1001, value));
+  EXPECT_FALSE(ReadParameter(doc, 1001, value));
+  EXPECT_TRUE(ReadParameter(doc, 1001, value));
   host().FreeDocument(doc);
 }
+
+// The document's times, read as the plug-in reads them, against SmallScene's.
+struct TimeParameterCase {
+  const char* name;
+  int32_t id;
+  double num, den;
+};
+void PrintTo(const TimeParameterCase& c, std::ostream* os) { *os << c.name; }
+
+const TimeParameterCase kTimeParameters[] = {
+    {"CurrentTime", 1000, 5, 25},
+    {"MinTime", 1002, 5, 25},
+    {"MaxTime", 1003, 50, 25},
+};
+
+using DocumentTimeTest = PerGenerationAndRow<DocumentsFixture, TimeParameterCase>;
+
+TEST_P(DocumentTimeTest, IsABaseTimeOfTheScene) {
+  const TimeParameterCase& k = row();
+  Document* doc = host().BuildDocument(SmallScene());
+  Data value;
+  ASSERT_TRUE(ReadParameter(doc, k.id, value));
+  EXPECT_EQ(value.type(), 22);
+  EXPECT_EQ(TimeOf(value), std::make_pair(k.num, k.den));
+  host().FreeDocument(doc);
+}
+
+HOST_ROWS_TEST_P(DocumentTimeTest, kTimeParameters);
 
 TEST_P(DocumentsTest, ADescIdNeverInitialisedIsRefused) {
   Document* doc = host().BuildDocument(SmallScene());

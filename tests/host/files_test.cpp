@@ -16,10 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using quorhost::FaultKind;
 
-class FilesTest : public HostTest {
+class FilesFixture : public HostFixture {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    HostFixture::SetUp();
     dir_ =
         fs::temp_directory_path() / ("quorhost_files_" + std::to_string(getpid()) + "_" +
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -27,7 +27,7 @@ class FilesTest : public HostTest {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    HostTest::TearDown();
+    HostFixture::TearDown();
     fs::remove_all(dir_);
   }
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -44,6 +44,7 @@ class FilesTest : public HostTest {
 
   fs::path dir_;
 };
+using FilesTest = PerGeneration<FilesFixture>;
 
 TEST_P(FilesTest, WritesBytesAndCharsInOrder) {
   std::string path = PathOf("out.obj");
@@ -101,9 +102,25 @@ TEST_P(FilesTest, ManySmallWritesAcrossBufferBoundariesArriveInOrderAndAreCounte
   EXPECT_EQ(Contents(path), expected);
 }
 
-TEST_P(FilesTest, WritesThroughHandlesThatAreNotLiveFilesAreContractFaults) {
-  // The last handle written to is remembered by the host; freeing it must forget it, so a write
-  // right after the free is refused like one through a handle that never was a file.
+// Handles a write must refuse as contract faults. The last handle written to is remembered by the
+// host; freeing it must forget it, so a write right after the free is refused like one through a
+// handle that never was a file.
+enum class NotAFile { FreedRightAfterAWrite, Null, AStackInt };
+struct NotAFileCase {
+  const char* name;
+  NotAFile handle;
+};
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+const NotAFileCase kNotAFile[] = {
+    {"FreedRightAfterAWrite", NotAFile::FreedRightAfterAWrite},
+    {"Null", NotAFile::Null},
+    {"AStackInt", NotAFile::AStackInt},
+};
+
+using WriteThroughNotAFileTest = PerGenerationAndRow<FilesFixture, NotAFileCase>;
+
+TEST_P(WriteThroughNotAFileTest, IsAContractFault) {
   std::string path = PathOf("freed.obj");
   Name name(c(), path);
   void* freed = c().FileAlloc();
@@ -111,22 +128,26 @@ TEST_P(FilesTest, WritesThroughHandlesThatAreNotLiveFilesAreContractFaults) {
   ASSERT_EQ(c().FileWrite(freed, "abc", 3), 1);
   c().FileFree(freed);
   int not_a_file = 0;
-  const struct {
-    const char* name;
-    void* handle;
-  } cases[] = {
-      {"freed right after a write", freed}, {"null", nullptr}, {"a stack int", &not_a_file}};
-  for (const auto& handle : cases) {
-    SCOPED_TRACE(handle.name);
-    EXPECT_EQ(c().FileWrite(handle.handle, "x", 1), 0);
-    EXPECT_EQ(c().FileWriteChar(handle.handle, 'y'), 0);
-    const std::vector<std::string> faults = host().books().faults;
-    ASSERT_EQ(faults.size(), 2u);
-    EXPECT_NE(faults[0].find("BaseFile::WriteBytes"), std::string::npos) << faults[0];
-    EXPECT_NE(faults[0].find("is not a live BaseFile"), std::string::npos) << faults[0];
-    EXPECT_NE(faults[1].find("BaseFile::WriteChar"), std::string::npos) << faults[1];
-    host().AcknowledgeFailures();
+  void* handle = nullptr;
+  switch (row().handle) {
+    case NotAFile::FreedRightAfterAWrite:
+      handle = freed;
+      break;
+    case NotAFile::Null:
+      handle = nullptr;
+      break;
+    case NotAFile::AStackInt:
+      handle = &not_a_file;
+      break;
   }
+  EXPECT_EQ(c().FileWrite(handle, "x", 1), 0);
+  EXPECT_EQ(c().FileWriteChar(handle, 'y'), 0);
+  const std::vector<std::string> faults = host().books().faults;
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_NE(faults[0].find("BaseFile::WriteBytes"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find("is not a live BaseFile"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[1].find("BaseFile::WriteChar"), std::string::npos) << faults[1];
+  host().AcknowledgeFailures();
   EXPECT_EQ(Contents(path), "abc");
 
   // A new file, perhaps at the freed address, is served as usual.
@@ -137,6 +158,8 @@ TEST_P(FilesTest, WritesThroughHandlesThatAreNotLiveFilesAreContractFaults) {
   EXPECT_TRUE(host().books().faults.empty());
   EXPECT_EQ(Contents(path), "de");
 }
+
+HOST_ROWS_TEST_P(WriteThroughNotAFileTest, kNotAFile);
 
 TEST_P(FilesTest, OpenInAMissingFolderFailsWithMinusOne) {
   std::string path = PathOf("missing/out.obj");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "books.h"
 #include "generations.h"
@@ -17,7 +18,9 @@ namespace quortest {
 
 using quorhost::Generation;
 
-class HostTest : public testing::TestWithParam<Generation> {
+// The session and the helpers every host suite shares. The generation is the suite's parameter:
+// derive suites from HostTest (per generation) or PerGenerationAndRow (per generation and row).
+class HostFixture : public testing::Test {
  protected:
   void SetUp() override { Start({}); }
   void TearDown() override {
@@ -29,12 +32,13 @@ class HostTest : public testing::TestWithParam<Generation> {
   // Restarts the session with `options` (the generation is the test's parameter).
   void Start(quorhost::HostOptions options) {
     host_.reset();
-    options.generation = GetParam();
+    options.generation = generation();
     host_ = std::make_unique<quorhost::Host>(options);
     client_ = std::make_unique<Client>(host_->root_table(), r12());
   }
 
-  bool r12() const { return GetParam() == Generation::R12; }
+  virtual Generation generation() const = 0;
+  bool r12() const { return generation() == Generation::R12; }
   quorhost::Host& host() { return *host_; }
   const Client& c() { return *client_; }
 
@@ -78,9 +82,33 @@ class HostTest : public testing::TestWithParam<Generation> {
   std::unique_ptr<Client> client_;
 };
 
-#define HOST_TEST_P(suite)                                                                         \
-  INSTANTIATE_TEST_SUITE_P(                                                                        \
-      Generations, suite, testing::Values(quorhost::Generation::R12, quorhost::Generation::R11_5), \
-      GenerationName)
+// `Fixture` (HostFixture or a suite's fixture derived from it) run once per generation.
+template <typename Fixture>
+class PerGeneration : public Fixture, public testing::WithParamInterface<Generation> {
+ protected:
+  Generation generation() const override { return GetParam(); }
+};
+using HostTest = PerGeneration<HostFixture>;
+
+// `Fixture` run once per generation and row of a table of named cases (a failing row hides no
+// other); the row's test name is its `name`, a valid test name.
+template <typename Fixture, typename Row>
+class PerGenerationAndRow : public Fixture,
+                            public testing::WithParamInterface<std::tuple<Generation, Row>> {
+ protected:
+  Generation generation() const override { return std::get<0>(this->GetParam()); }
+  const Row& row() const { return std::get<1>(this->GetParam()); }
+};
+
+#define HOST_GENERATIONS testing::Values(quorhost::Generation::R12, quorhost::Generation::R11_5)
+
+#define HOST_TEST_P(suite) \
+  INSTANTIATE_TEST_SUITE_P(Generations, suite, HOST_GENERATIONS, GenerationName)
+
+// HOST_ROWS_TEST_P(Suite, kRows) for a suite derived from PerGenerationAndRow<Fixture, Row>.
+#define HOST_ROWS_TEST_P(suite, rows)                                                   \
+  INSTANTIATE_TEST_SUITE_P(Cases, suite,                                                \
+                           testing::Combine(HOST_GENERATIONS, testing::ValuesIn(rows)), \
+                           GenerationAndRowName)
 
 }  // namespace quortest

@@ -195,7 +195,7 @@ TEST_P(LifecycleTest, UnloadWithoutEndReleasesTheResource) {
 
 TEST_P(LifecycleTest, ExportsOnlyTheEntryPoint) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "a Windows library's exports are read with llvm-readobj by test-windows.sh";
+  GTEST_SKIP() << "a Windows library's exports are read with llvm-readobj by tests/windows";
 #endif
   // A Mach-O library's exports are read with LLVM's nm, which knows the format; its C names
   // carry a leading underscore.
