@@ -103,6 +103,50 @@ Coordinate ReadCoordinate(std::string_view& text) {
   return Coordinate::kFinite;
 }
 
+// The 8 bytes at `p` are ".dddddd " (a point, six digits, a space), tested as one word.
+bool IsPointSixDigitsSpace(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  uint64_t expected = 0;
+  std::memcpy(&expected, ".000000 ", 8);
+  // Digits become 0..9; point and space become 0. A byte past 9 sets its high bit after adding
+  // 0x76, and a byte of 0x80 or more has it set already (its carry may mark the next byte too,
+  // which only sends a line to the full reading).
+  const uint64_t digits = word ^ expected;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  return (((digits + 0x7676767676767676ull) | digits) & kHigh) == 0 &&
+         (digits & 0xFF000000000000FFull) == 0;
+}
+
+// The common case of a vertex line, "v X Y Z " with plain numbers, checked in one pass over
+// `p` (after "v ") to `end`; false leaves the line to the full reading, which names a fault.
+bool IsPlainVertexLine(const char* p, const char* end) {
+  for (int axis = 0; axis < 3; ++axis) {
+    if (p < end && *p == '-') ++p;
+    const char* digits = p;
+    while (p < end && IsDigit(*p)) ++p;
+    if (p == digits || (*digits == '0' && p - digits > 1)) return false;
+    if (end - p < 8 || !IsPointSixDigitsSpace(p)) return false;
+    p += 8;
+  }
+  return p == end;
+}
+
+// The common case of a face line, "f A B C D" with four positive indices below 10^18, read from
+// `p` (after "f") to `end` into `indices`; false leaves the line to the full reading.
+bool ReadPlainFaceLine(const char* p, const char* end, int64_t (&indices)[4]) {
+  for (int64_t& index : indices) {
+    if (end - p < 2 || *p != ' ' || p[1] < '1' || p[1] > '9') return false;
+    ++p;
+    const char* digits = p;
+    int64_t value = 0;
+    while (p < end && IsDigit(*p)) value = value * 10 + (*p++ - '0');
+    if (p - digits > 18) return false;
+    index = value;
+  }
+  return p == end;
+}
+
 bool Consume(std::string_view& text, std::string_view prefix) {
   if (text.substr(0, prefix.size()) != prefix) return false;
   text.remove_prefix(prefix.size());
@@ -258,6 +302,11 @@ void FrameReader::Line(std::string_view line) {
 }
 
 void FrameReader::VertexLine(std::string_view line) {
+  if (IsPlainVertexLine(line.data() + 2, line.data() + line.size())) {
+    ++summary_.vertices;
+    ++summary_.groups.back().vertices;
+    return;
+  }
   std::string_view rest = line.substr(2);
   bool finite = true;
   for (int axis = 0; axis < 3; ++axis) {
@@ -287,9 +336,18 @@ void FrameReader::VertexLine(std::string_view line) {
 }
 
 void FrameReader::FaceLine(std::string_view line) {
-  std::string_view rest = line.substr(1);
   GroupShape& group = summary_.groups.back();
   const int64_t low = block_first_vertex_ + 1, high = block_first_vertex_ + group.vertices;
+  int64_t indices[4];
+  if (ReadPlainFaceLine(line.data() + 1, line.data() + line.size(), indices) && indices[0] >= low &&
+      indices[0] <= high && indices[1] >= low && indices[1] <= high && indices[2] >= low &&
+      indices[2] <= high && indices[3] >= low && indices[3] <= high) {
+    for (int64_t index : indices) group.face_hash = MixIndex(group.face_hash, index);
+    ++group.faces;
+    ++summary_.faces;
+    return;
+  }
+  std::string_view rest = line.substr(1);
   for (int corner = 0; corner < 4; ++corner) {
     int64_t index = 0;
     bool huge = false;
