@@ -138,10 +138,10 @@ bool ReadPlainFaceLine(const char* p, const char* end, int64_t (&indices)[4]) {
   for (int64_t& index : indices) {
     if (end - p < 2 || *p != ' ' || p[1] < '1' || p[1] > '9') return false;
     ++p;
-    const char* digits = p;
+    const char* const last = end - p > 18 ? p + 18 : end;  // 18 digits cannot overflow
     int64_t value = 0;
-    while (p < end && IsDigit(*p)) value = value * 10 + (*p++ - '0');
-    if (p - digits > 18) return false;
+    while (p < last && IsDigit(*p)) value = value * 10 + (*p++ - '0');
+    if (p < end && IsDigit(*p)) return false;
     index = value;
   }
   return p == end;
