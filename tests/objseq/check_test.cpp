@@ -314,9 +314,13 @@ TEST(CheckTest, ATopologyChangeCanBeAllowed) {
 }
 
 TEST(CheckTest, ArgumentsThatNameNoSequence) {
-  TempDir dir, empty;
+  TempDir dir, empty, two;
   Export(dir, Example("hierarchy.json"));
   WriteFile(empty / "notes.txt", "");
+  WriteFile(empty / "notes_1.txt", "");
+  WriteFile(two / "cam_0001.obj", "");
+  WriteFile(two / "a_b_-3.obj", "");
+  WriteFile(two / "a_b_x.obj", "");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -330,6 +334,20 @@ TEST(CheckTest, ArgumentsThatNameNoSequence) {
        "",
        "objseq: D/. is a folder: give the sequence's name too (objseq check D/. shot) or the name "
        "as given to export (D/./shot.obj)"},
+      {"a folder of two sequences",
+       {Utf8(two.path())},
+       2,
+       "",
+       "objseq: " + Utf8(two.path()) + " is a folder: give the sequence's name too (objseq check " +
+           Utf8(two.path()) + " a_b) or the name as given to export (" + Utf8(two.path()) +
+           "/a_b.obj); it holds 2 sequences: a_b, cam"},
+      {"a folder without frames",
+       {Utf8(empty.path())},
+       2,
+       "",
+       "objseq: " + Utf8(empty.path()) + " is a folder: give the sequence's name too (objseq " +
+           "check " + Utf8(empty.path()) + " shot) or the name as given to export (" +
+           Utf8(empty.path()) + "/shot.obj); it holds no frame file"},
       {"a name in a file that is no folder",
        {dir / "shot_00.obj", "shot"},
        2,

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <system_error>
+#include <vector>
 
 #include "message_text.h"
 
@@ -100,6 +102,35 @@ bool IsFolder(const std::string& path) {
   return fs::is_directory(PathFromUtf8(path), error);
 }
 
+// The names of the sequences whose frames `folder` holds ("shot" for shot_000.obj), sorted.
+std::vector<std::string> SequencesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(PathFromUtf8(folder), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = Utf8(it->path().filename());
+    const size_t underscore = name.rfind('_');
+    if (underscore == std::string::npos || underscore == 0) continue;
+    const std::string base = name.substr(0, underscore);
+    if (Sequence{{}, base}.FrameOf(name)) names.insert(base);
+  }
+  return {names.begin(), names.end()};
+}
+
+// "out is a folder: give ..." with the names of the sequences it holds.
+std::string FolderGivenAlone(const std::string& folder) {
+  const std::vector<std::string> names = SequencesIn(folder);
+  const std::string name = names.empty() ? "shot" : names.front();
+  std::string text = folder + " is a folder: give the sequence's name too (objseq check " + folder +
+                     " " + name + ") or the name as given to export (" +
+                     Utf8(PathFromUtf8(folder) / PathFromUtf8(name + ".obj")) + ")";
+  if (names.empty()) return text + "; it holds no frame file";
+  if (names.size() == 1) return text;
+  text += "; it holds " + std::to_string(names.size()) + " sequences: ";
+  for (size_t i = 0; i < names.size() && i < 10; ++i) text += (i ? ", " : "") + names[i];
+  return text + (names.size() > 10 ? ", ..." : "");
+}
+
 }  // namespace
 
 int RunCheck(const CheckArguments& arguments) {
@@ -117,11 +148,7 @@ int RunCheck(const CheckArguments& arguments) {
                         arguments.name);
     target = Utf8(PathFromUtf8(arguments.target) / PathFromUtf8(arguments.name));
   } else if (IsFolder(arguments.target)) {
-    return UsageError(arguments,
-                      arguments.target + " is a folder: give the sequence's name too (objseq " +
-                          "check " + arguments.target + " shot) or the name as given to export (" +
-                          Utf8(PathFromUtf8(arguments.target) / "shot.obj") + ")",
-                      arguments.target);
+    return UsageError(arguments, FolderGivenAlone(arguments.target), arguments.target);
   }
   const Sequence sequence = Sequence::Of(target);
   const SequenceReport report = CheckSequence(sequence, arguments.options);
