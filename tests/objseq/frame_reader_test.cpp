@@ -150,6 +150,15 @@ const Departure kDepartures[] = {
     {"binary junk", kHeader + std::string("\x00\x01\xff\x7f", 4) + "\n", 2,
      "expected the group line \"g Group 1\" or the end of the file, found "
      "\"\\x00\\x01\\xFF\\x7F\""},
+    {"binary junk without a line end",
+     std::string("\x7F"
+                 "ELF\x02",
+                 5),
+     1,
+     "the first line is not the header \"#OBJ File Created by Quorvan OBJ Sequence Exporter for "
+     "C4D R12\" (or R11.5), found \"\\x7FELF\\x02\""},
+    {"the header without its line end", kHeader.substr(0, kHeader.size() - 1), 1,
+     "the last line has no line end: the file is cut short"},
     {"a line longer than the format's", kHeader + std::string(5000, '9') + "\n", 2,
      "the line is longer than any line of this format (1024 bytes)"},
     {"a long last line without end", kHeader + std::string(5000, '9'), 2,

@@ -380,9 +380,12 @@ void FrameReader::FaceLine(std::string_view line) {
 FrameSummary FrameReader::Finish() {
   if (!done() && (partial_too_long_ || !partial_.empty())) {
     ++summary_.lines;
-    Fail(partial_too_long_ ? "the line is longer than any line of this format (" +
-                                 std::to_string(kLongestLine) + " bytes)"
-                           : "the last line has no line end: the file is cut short");
+    // A first line without a line end is most often no frame file at all: say what it holds.
+    if (state_ == State::kHeader && !partial_too_long_) Line(partial_);
+    if (!done())
+      Fail(partial_too_long_ ? "the line is longer than any line of this format (" +
+                                   std::to_string(kLongestLine) + " bytes)"
+                             : "the last line has no line end: the file is cut short");
   }
   if (!done()) {
     const std::string group = "group " + std::to_string(summary_.groups.size());
