@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-30}"
 cmake --preset fuzz
-cmake --build --preset fuzz --target fuzz_format fuzz_scene fuzz_transfer fuzz_interchange
-for target in format scene transfer; do
+cmake --build --preset fuzz --target fuzz_format fuzz_scene fuzz_transfer fuzz_interchange fuzz_check
+for target in format scene transfer check; do
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$target/." "$work/"
   echo "fuzz_$target: ${seconds}s"

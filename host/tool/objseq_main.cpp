@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "check_command.h"
 #include "export_run.h"
 #include "interruption.h"
 #include "message_text.h"
@@ -37,6 +38,7 @@ struct Arguments {
   SceneRequest scene;       // export
   std::string target;       // export
   std::string dir = "out";  // demo
+  CheckArguments check;     // check
 };
 
 void PrintError(const std::string& line) { PrintLine(stderr, "objseq: " + line); }
@@ -206,6 +208,12 @@ int RunInfoCommand(const Arguments& options) {
   return CheckBooks(options, *session);
 }
 
+int RunCheckCommand(const Arguments& options) {
+  CheckArguments check = options.check;
+  check.quiet = options.quiet;
+  return RunCheck(check);
+}
+
 // The options, each declared once; a command takes the groups its row names.
 enum OptionGroup : unsigned {
   kPluginChoice = 1 << 0,  // --generation, --plugin, --check-books
@@ -213,6 +221,7 @@ enum OptionGroup : unsigned {
   kFolder = 1 << 2,        // DIR
   kQuiet = 1 << 3,         // -q, --quiet
   kOlderFrames = 1 << 4,   // --clean, --no-clobber, --strict
+  kSequence = 1 << 5,      // TARGET, NAME, --json, --allow-topology-change
 };
 constexpr const char* kGenerationOption = "--generation";
 
@@ -258,6 +267,20 @@ void AddOptions(CLI::App& command, unsigned groups, Arguments& arguments) {
     command.add_option("DIR", arguments.dir, "Output folder, created when missing")
         ->default_str("out");
   }
+  if (groups & kSequence) {
+    command
+        .add_option("TARGET", arguments.check.target,
+                    "The sequence's name as given to export (out/shot.obj for out/shot_000.obj "
+                    "...), or the folder that holds it, followed by NAME")
+        ->required();
+    command.add_option("NAME", arguments.check.name,
+                       "With a folder as TARGET: the sequence's name in it (shot or shot.obj)");
+    command.add_flag("--json", arguments.check.json,
+                     "Print one JSON object on standard output; the lines go to standard error");
+    command.add_flag("--allow-topology-change", arguments.check.options.allow_topology_change,
+                     "Report a change of the groups, vertex and face counts or face indices "
+                     "between frames without counting it as a problem");
+  }
   if (groups & kQuiet) command.add_flag("-q,--quiet", arguments.quiet, "Print nothing on success");
   if (groups & kOlderFrames) {
     command.add_flag("--clean", arguments.clean,
@@ -289,6 +312,11 @@ constexpr Command kCommands[] = {
      kPluginChoice | kFolder | kQuiet | kOlderFrames, RunDemoCommand},
     {"info", "Show what the plug-in registered and how its start-up went", kPluginChoice,
      RunInfoCommand},
+    {"check",
+     "Check an OBJ sequence written by the plug-in: contiguous frame numbers of one width, every "
+     "file complete, face indices within their group's vertices, the same topology in every "
+     "frame. Exit status 0 when it is sound, 1 with one line per problem",
+     kSequence | kQuiet, RunCheckCommand},
 };
 
 int Main(int argc, char** argv) {

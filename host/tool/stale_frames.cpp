@@ -26,11 +26,15 @@ int64_t FrameOfTime(const quorhost::Time& time, int32_t fps, quorhost::Generatio
   return Saturated(std::floor(time.num * double(fps)) / std::floor(time.den));
 }
 
+int32_t WidthOfLastFrame(int64_t last) {
+  return last <= 0 ? 1 : int32_t(1.0 + std::ceil(std::log10(double(last))));
+}
+
 FrameRange RangeOf(const quorhost::DocumentView& document, quorhost::Generation generation) {
   FrameRange range;
   range.first = FrameOfTime(document.min_time, document.fps, generation);
   range.last = FrameOfTime(document.max_time, document.fps, generation);
-  range.width = range.last <= 0 ? 1 : int32_t(1.0 + std::ceil(std::log10(double(range.last))));
+  range.width = WidthOfLastFrame(range.last);
   return range;
 }
 

@@ -21,6 +21,10 @@ struct FrameRange {
   bool empty() const { return last < first; }
 };
 FrameRange RangeOf(const quorhost::DocumentView& document, quorhost::Generation generation);
+// The digits of the frame numbers in the names of a sequence whose last frame is `last`: those of
+// `last`, plus one unless it is a power of ten (9 gives 2, 10 gives 2, 11 gives 3); 1 when `last`
+// is 0 or less.
+int32_t WidthOfLastFrame(int64_t last);
 // The frame of one time, likewise.
 int64_t FrameOfTime(const quorhost::Time& time, int32_t fps, quorhost::Generation generation);
 
