@@ -3,8 +3,9 @@
 # QuorOBJExport_R11_5.cdl64 for x64) in the MSVC C++ ABI, builds the stand-in host's objseq and the
 # plug-in's lifecycle, registration and export tests for Windows x86 and x64 with MinGW, and runs
 # them under Wine: the libraries' exports and imports, the test suites, start-up, registration and
-# record sizes, the example scenes against the golden frames, a missing folder and a full disk, and
-# the host's books after end and unload.
+# record sizes, the example scenes against the golden frames, a missing output folder (made), a
+# frame name taken by a folder (the open error), a full disk, and the host's books after end and
+# unload.
 #
 # Prints one line per check and "N passed, N failed" at the end; exits 1 when a check failed.
 set -euo pipefail
@@ -138,9 +139,14 @@ registered:   type $type, id 1026826, name \"Quorvan OBJ Sequence\", suffix \"ob
       "${frame_counts[$scene]}"
   done
 
-  check "$name ($arch): a missing folder fails with the open error" \
-    fails_with 1 "objseq: cannot open $work/missing/shot_00.obj: No such file or directory (file error -1)" \
-    "$objseq" export --plugin "$plugin" examples/hierarchy.json "$work/missing/shot.obj"
+  check "$name ($arch): a missing output folder is made" \
+    wine "$objseq" export --quiet --plugin "$plugin" examples/hierarchy.json \
+    "$work/missing/$name/shot.obj"
+  check "$name ($arch): ... and holds the frames" test -f "$work/missing/$name/shot_10.obj"
+  mkdir -p "$work/taken/$name/shot_00.obj"
+  check "$name ($arch): a frame name taken by a folder fails with the open error" \
+    fails_with 1 "objseq: cannot open $work/taken/$name/shot_00.obj: Permission denied (file error -1)" \
+    "$objseq" export --plugin "$plugin" examples/hierarchy.json "$work/taken/$name/shot.obj"
 
   full=$work/full/$name
   mkdir -p "$full"
