@@ -103,8 +103,10 @@ TEST(ObjseqFrames, RefusedRequests) {
       {"not a number", {"--frames", "a:b"}, "--frames a:b: give the first and the last frame"},
       {"beyond 32 bits", {"--frames", "0:2147483648"}, "each from -2147483648 to 2147483647"},
       {"--end beyond 32 bits", {"--end", "2147483648"}, "--end 2147483648: the plug-in numbers"},
+      // A dry run: were the default guard broken, the export would write a million files. The
+      // export's own refusal is the --max-frames row below.
       {"more than a million frames",
-       {"--frames", "0:1000000"},
+       {"--dry-run", "--frames", "0:1000000"},
        "objseq: the frame range 0:1000000 holds 1000001 frames, more than 1000000; --max-frames "
        "1000001 allows it"},
       {"more than --max-frames",
