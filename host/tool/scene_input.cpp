@@ -67,6 +67,7 @@ bool LoadScene(const SceneRequest& request, quorhost::Scene& scene, std::string&
     scene = quorhost::MakeRiggedAnimators(std::move(rigged));
     return true;
 #else
+    (void)facts;
     error = request.path + ": this objseq was built without the glTF, FBX and Collada loader";
     return false;
 #endif
