@@ -145,7 +145,7 @@ registered:   type $type, id 1026826, name \"Quorvan OBJ Sequence\", suffix \"ob
   check "$name ($arch): ... and holds the frames" test -f "$work/missing/$name/shot_10.obj"
   mkdir -p "$work/taken/$name/shot_00.obj"
   check "$name ($arch): a frame name taken by a folder fails with the open error" \
-    fails_with 1 "objseq: cannot open $work/taken/$name/shot_00.obj: Permission denied (file error -1)" \
+    fails_with 1 "objseq: cannot open $work/taken/$name/shot_00.obj: Is a directory (file error -1)" \
     "$objseq" export --plugin "$plugin" examples/hierarchy.json "$work/taken/$name/shot.obj"
 
   full=$work/full/$name
