@@ -121,11 +121,23 @@ std::string DescribeSaveFailure(quorhost::Host& host, int32_t result, const std:
   return FileErrorWords(result) + " " + target + " (file error " + std::to_string(result) + ")";
 }
 
-}  // namespace
+// Why the document's range is not the one the user asked for; "" when it is.
+std::string RequestedRangeProblem(const FrameRange& range, const quorhost::DocumentView& view,
+                                  const ExportRules& rules) {
+  for (const auto& [asked, got] :
+       {std::pair{rules.first_frame, range.first}, std::pair{rules.last_frame, range.last}}) {
+    if (asked && *asked != got)
+      return "frame " + std::to_string(*asked) + " at " + std::to_string(view.fps) +
+             " frames per second is not a time this plug-in's generation holds exactly (it "
+             "gives frame " +
+             std::to_string(got) + "); choose a smaller frame number";
+  }
+  return "";
+}
 
-ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
-                       const std::string& scene_name, const std::string& target,
-                       ProgressDisplay& progress, const ExportRules& rules) {
+ExportReport RunExportSteps(PluginSession& session, const quorhost::Scene& scene,
+                            const std::string& scene_name, const std::string& target,
+                            ProgressDisplay& progress, const ExportRules& rules) {
   ExportReport report;
   quorhost::Host& host = session.host();
   const Sequence sequence = Sequence::Of(target);
@@ -139,6 +151,15 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
   }
   const quorhost::DocumentView view = host.ReadDocument(doc);
   const FrameRange range = RangeOf(view, session.generation());
+  report.range = range;
+  for (const std::string& refusal :
+       {RequestedRangeProblem(range, view, rules), RangeRefusal(range, rules.max_frames)}) {
+    if (refusal.empty()) continue;
+    host.FreeDocument(doc);
+    report.exit_code = kExitUsage;
+    report.failure = refusal;
+    return report;
+  }
   report.warnings = RangeWarnings(view, range);
   if (!range.empty()) {
     for (Warning& w : SceneWarnings(scene)) report.warnings.push_back(std::move(w));
@@ -165,6 +186,7 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
     } else {
       quorhost::PluginFilename name(target);
       int64_t frames = 0;
+      progress.Start(range.count());
       host.set_status_observer([&](int32_t percent) { progress.Show(percent, ++frames); });
       report.save_result = node->Save(name.get(), doc, 1);
       host.set_status_observer({});
@@ -176,7 +198,6 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
   const std::vector<int32_t>& values = host.status_values();
   report.files_written = static_cast<int64_t>(values.size());
   report.frames_written = host.committed_files();
-  progress.Finish();
 
   if (report.save_result != 0) {
     // A frame that failed after its file was closed with no error (closed empty) is not a frame.
@@ -206,6 +227,16 @@ ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
   }
   for (Warning& w : PolygonIndexWarnings(host.polygon_index_problems(), session.generation()))
     report.warnings.push_back(std::move(w));
+  return report;
+}
+
+}  // namespace
+
+ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
+                       const std::string& scene_name, const std::string& target,
+                       ProgressDisplay& progress, const ExportRules& rules) {
+  ExportReport report = RunExportSteps(session, scene, scene_name, target, progress, rules);
+  progress.Finish(report.exit_code == kExitOk);
   return report;
 }
 

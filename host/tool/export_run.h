@@ -15,6 +15,7 @@
 #include "quorhost/host.h"
 #include "quorhost/plugin.h"
 #include "quorhost/scene.h"
+#include "stale_frames.h"
 
 namespace objseq {
 
@@ -92,11 +93,18 @@ struct ExportReport {
   // What the export did that the user may not want: an empty range, no polygon object, polygons
   // outside their points.
   std::vector<Warning> warnings;
+  // The frames the document's time range gives (empty when the document could not be built).
+  FrameRange range;
 };
 
 struct ExportRules {
   // Refuse to start when a file the export would write exists (the export fails, nothing written).
   bool no_clobber = false;
+  // Refuse to start (a usage error) when the range holds more frames than this.
+  int64_t max_frames = kDefaultMaxFrames;
+  // The range the user asked for (--frames): refuse to start when the document's times do not
+  // give exactly these frames (single-precision times of generation 11.5 at huge frames).
+  std::optional<int64_t> first_frame, last_frame;
 };
 
 // Builds a document from `scene`, creates a saver node, saves to `target` with filter flags 1,
@@ -105,7 +113,8 @@ struct ExportRules {
 // failed (a frame closed empty) is removed after. A document the host cannot build is a scene error
 // named after `scene_name`. An export fails when Save returns an error, or when the host could not
 // flush or close one of the files completely even though Save returned 0. The session must be
-// Ready. The plug-in's progress values are shown on `progress` once Save has returned.
+// Ready. The plug-in's progress values are shown on `progress` as it gives them; the bar ends at
+// 100 % when the export succeeded.
 ExportReport RunExport(PluginSession& session, const quorhost::Scene& scene,
                        const std::string& scene_name, const std::string& target,
                        ProgressDisplay& progress, const ExportRules& rules = {});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <system_error>
 
 #include "quorhost/scene_json.h"
 #ifdef OBJSEQ_HAVE_ASSIMP_LOADER
@@ -34,7 +35,13 @@ bool HasAssetLoader() {
 }
 
 bool LoadScene(const SceneRequest& request, quorhost::Scene& scene, std::string& error,
-               std::vector<std::string>& warnings) {
+               std::vector<std::string>& warnings, SceneFacts* facts) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(request.path, ignored)) {
+    error = request.path +
+            ": is a folder, not a scene file (give a .json, .gltf, .glb, .fbx or .dae file)";
+    return false;
+  }
   const std::string suffix = LowerSuffix(request.path);
   if (suffix == ".json") {
     if (!request.animation.empty())
@@ -51,9 +58,16 @@ bool LoadScene(const SceneRequest& request, quorhost::Scene& scene, std::string&
     quorhost::RiggedScene rigged;
     if (!ImportInterchange(request.path, options, request.import_limits, rigged, error, warnings))
       return false;
+    if (facts) {
+      facts->interchange = true;
+      facts->sampled = rigged.sampled;
+      for (const quorhost::AnimationEntry& a : rigged.animations)
+        facts->animations.push_back({a.name, a.seconds});
+    }
     scene = quorhost::MakeRiggedAnimators(std::move(rigged));
     return true;
 #else
+    (void)facts;
     error = request.path + ": this objseq was built without the glTF, FBX and Collada loader";
     return false;
 #endif

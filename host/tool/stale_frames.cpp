@@ -38,6 +38,14 @@ FrameRange RangeOf(const quorhost::DocumentView& document, quorhost::Generation 
   return range;
 }
 
+std::string RangeRefusal(const FrameRange& range, int64_t max_frames) {
+  if (range.count() <= max_frames) return "";
+  return "the frame range " + std::to_string(range.first) + ":" + std::to_string(range.last) +
+         " holds " + std::to_string(range.count()) + " frames, more than " +
+         std::to_string(max_frames) + "; --max-frames " + std::to_string(range.count()) +
+         " allows it";
+}
+
 std::string FrameFileName(const Sequence& sequence, int64_t frame, int32_t width) {
   std::string digits = std::to_string(frame < 0 ? -frame : frame);
   const int32_t room = width - (frame < 0 ? 1 : 0);

@@ -19,12 +19,18 @@ struct FrameRange {
   int64_t first = 0, last = -1;
   int32_t width = 1;  // digits of the numbers in the names
   bool empty() const { return last < first; }
+  int64_t count() const { return empty() ? 0 : last - first + 1; }
 };
+// The default of --max-frames: more is taken for a mistake.
+inline constexpr int64_t kDefaultMaxFrames = 1000000;
+
 FrameRange RangeOf(const quorhost::DocumentView& document, quorhost::Generation generation);
 // The digits of the frame numbers in the names of a sequence whose last frame is `last`: those of
 // `last`, plus one unless it is a power of ten (9 gives 2, 10 gives 2, 11 gives 3); 1 when `last`
 // is 0 or less.
 int32_t WidthOfLastFrame(int64_t last);
+// Why an export of `range` is refused when it holds more than `max_frames` frames; "" otherwise.
+std::string RangeRefusal(const FrameRange& range, int64_t max_frames);
 // The frame of one time, likewise.
 int64_t FrameOfTime(const quorhost::Time& time, int32_t fps, quorhost::Generation generation);
 

@@ -100,8 +100,8 @@ TEST(CheckTest, SequencesThePlugInWroteAreSound) {
       EXPECT_TRUE(report["error"].is_null());
       EXPECT_EQ(report["files"], c.files);
       EXPECT_EQ(report["frame_count"], c.files);
-      EXPECT_EQ(report["first"], c.first);
-      EXPECT_EQ(report["last"], c.last);
+      EXPECT_EQ(report["first_file"], c.first);
+      EXPECT_EQ(report["last_file"], c.last);
       EXPECT_EQ(report["width"], c.width);
       EXPECT_EQ(report["groups"], c.groups);
       EXPECT_EQ(report["generation"], g.flag == "12" ? "R12" : "R11.5");

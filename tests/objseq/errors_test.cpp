@@ -69,14 +69,24 @@ std::vector<FailureCase> Cases() {
        "{dir}/scene.txt: unknown scene file type \".txt\" (expected .json, .gltf, .glb, .fbx or "
        ".dae)",
        {"scene.txt"}},
-      {"MissingOutputFolder",
+      {"FrameNameTakenByAFolder",
        [](const TempDir& d) {
          WriteFile(d / "scene.json", kSmallScene);
-         return std::vector<std::string>{d / "scene.json", d / "missing/shot.obj"};
+         fs::create_directories(d.path() / "shot_00.obj");
+         return std::vector<std::string>{d / "scene.json", d / "shot.obj"};
        },
        1,
-       "cannot open {dir}/missing/shot_00.obj: No such file or directory (file error -1)",
-       {"scene.json"}},
+       "cannot open {dir}/shot_00.obj: Is a directory (file error -1)",
+       {"scene.json", "shot_00.obj"}},
+      {"OutputFolderCannotBeMade",
+       [](const TempDir& d) {
+         WriteFile(d / "scene.json", kSmallScene);
+         WriteFile(d / "file", "");
+         return std::vector<std::string>{d / "scene.json", d / "file/shot.obj"};
+       },
+       1,
+       "cannot create the folder {dir}/file: Not a directory",
+       {"file", "scene.json"}},
       {"ReadOnlyFolder",
        [](const TempDir& d) {
          WriteFile(d / "scene.json", kSmallScene);

@@ -120,9 +120,10 @@ TEST_P(ObjseqExport, TerminalShowsTheProgressBar) {
       {"export", "--generation", GetParam().flag, ExamplesDir() + "/demo.json", out / "shot.obj"},
       terminal);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  // The plug-in's last value for 91 frames is 100 * 90 / 91, truncated.
+  // The plug-in's last value for 91 frames is 100 * 90 / 91, truncated; a successful export
+  // ends at 100 % (tests/objseq/progress_test.cpp has the bar's details).
   EXPECT_NE(r.err.find("\r"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(" 98%  91 frames"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("100%  91/91 frames"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("wrote 91 files"), std::string::npos);
 }
 

@@ -72,7 +72,10 @@ RunResult RunObjseq(const std::vector<std::string>& args, const RunOptions& opti
   std::vector<char*> argv = Pointers(argv_strings), envp = Pointers(env_strings);
 
   int master = -1, slave = -1;
-  if (options.stderr_terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(options.terminal_columns);
+  if (options.stderr_terminal && openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty failed";
     return result;
   }

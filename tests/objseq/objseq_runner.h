@@ -27,6 +27,7 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt)
   // Runs with stderr on a pseudo-terminal; `err` then holds what the terminal received.
   bool stderr_terminal = false;
+  int terminal_columns = 80;  // the pseudo-terminal's width
 };
 
 // Runs `program` (default: the objseq under test) with `args`; waits for it.

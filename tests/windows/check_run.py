@@ -7,6 +7,7 @@ usage: check_run.py [options] -- COMMAND...
   --fresh DIR          remove DIR and make it anew before the run
   --absent DIR         remove DIR before the run, so the command finds it missing
   --full-disk FILE     make FILE a symbolic link to /dev/full before the run
+  --folder PATH        make a folder at PATH before the run (a name taken by a folder)
   --status N           the exit status expected (default 0)
   --stderr TEXT        the whole standard error expected
   --stdout-line TEXT   a line of standard output after its first (the version line); repeat
@@ -37,6 +38,7 @@ def main():
     parser.add_argument("--fresh")
     parser.add_argument("--absent")
     parser.add_argument("--full-disk")
+    parser.add_argument("--folder")
     parser.add_argument("--status", type=int, default=0)
     parser.add_argument("--stderr")
     parser.add_argument("--stdout-line", action="append")
@@ -52,6 +54,8 @@ def main():
     if options.full_disk:
         os.makedirs(os.path.dirname(options.full_disk), exist_ok=True)
         os.symlink("/dev/full", options.full_disk)
+    if options.folder:
+        os.makedirs(options.folder)
 
     run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out, err = text(run.stdout), text(run.stderr)

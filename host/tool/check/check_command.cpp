@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "json_result.h"
 #include "message_text.h"
 
 namespace objseq {
@@ -67,20 +68,12 @@ nlohmann::json OptionalNumber(const std::optional<int64_t>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-void PrintJson(const nlohmann::json& object) {
-  const std::string text = object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
-nlohmann::json Envelope(int status, const std::vector<std::string>& warnings, double seconds) {
-  nlohmann::json object;
-  object["command"] = "check";
-  object["ok"] = status == kSound;
-  object["exit_status"] = status;
-  object["error"] = nullptr;
-  object["warnings"] = nlohmann::json::array();
-  for (const std::string& w : warnings) object["warnings"].push_back(JsonText(w));
+// The envelope every command's JSON object shares, with the check's seconds.
+nlohmann::json Envelope(int status, const std::vector<std::string>& warnings, double seconds,
+                        const std::optional<ResultError>& error = std::nullopt) {
+  std::vector<std::string> printable;
+  for (const std::string& w : warnings) printable.push_back(JsonText(w));
+  nlohmann::json object = ResultEnvelope("check", status, error, printable);
   object["seconds"] = seconds;
   return object;
 }
@@ -90,9 +83,8 @@ int UsageError(const CheckArguments& arguments, const std::string& message,
                const std::string& file) {
   PrintLine(stderr, "objseq: " + message);
   if (arguments.json) {
-    nlohmann::json object = Envelope(kUsage, {}, 0.0);
-    object["error"] = {{"message", JsonText(message)}, {"file", JsonText(file)}, {"code", nullptr}};
-    PrintJson(object);
+    WriteJsonResult(stdout,
+                    Envelope(kUsage, {}, 0.0, ResultError{JsonText(message), JsonText(file), {}}));
   }
   return kUsage;
 }
@@ -173,10 +165,10 @@ int RunCheck(const CheckArguments& arguments) {
     nlohmann::json object = Envelope(status, report.warnings, seconds);
     object["sequence"] = JsonText(Pattern(sequence));
     object["files"] = report.files.size();
-    object["first"] = report.files.empty() ? nlohmann::json(nullptr)
-                                           : nlohmann::json(JsonText(report.files.front()));
-    object["last"] = report.files.empty() ? nlohmann::json(nullptr)
-                                          : nlohmann::json(JsonText(report.files.back()));
+    object["first_file"] = report.files.empty() ? nlohmann::json(nullptr)
+                                                : nlohmann::json(JsonText(report.files.front()));
+    object["last_file"] = report.files.empty() ? nlohmann::json(nullptr)
+                                               : nlohmann::json(JsonText(report.files.back()));
     object["first_frame"] = OptionalNumber(report.first_frame);
     object["last_frame"] = OptionalNumber(report.last_frame);
     object["width"] = report.files.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.width);
@@ -196,7 +188,7 @@ int RunCheck(const CheckArguments& arguments) {
     object["problems"] = nlohmann::json::array();
     for (size_t i = 0; i < report.problems.size() && i < kProblemsShown; ++i)
       object["problems"].push_back(JsonText(ProblemLine(sequence, report.problems[i])));
-    PrintJson(object);
+    WriteJsonResult(stdout, object);
   }
   return status;
 }
