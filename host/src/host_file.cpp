@@ -13,7 +13,8 @@ constexpr size_t kBufferBytes = 64 * 1024;
 namespace file_error = contract::file_error;
 }  // namespace
 
-HostFile::HostFile(const std::atomic<int>* stop) : stop_(stop), buffer_(kBufferBytes) {}
+HostFile::HostFile(const std::atomic<int>* stop, bool discard)
+    : stop_(stop), discard_(discard), buffer_(kBufferBytes) {}
 
 HostFile::~HostFile() {
   if (fd_ < 0) return;
@@ -51,6 +52,12 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open,
   // A new or regular file is written as a temporary and renamed at close. A folder would refuse
   // the rename: say so now. A link, device or pipe is written through as it stands (a link to
   // /dev/full must stay one): it is nothing a rename could make complete.
+  if (discard_) {
+    temporary_.clear();
+    fd_ = os::OpenForWriting(os::kNullDevice);
+    if (fd_ < 0) Fail(file_error::kOpen, errno, "open failed");
+    return fd_ >= 0;
+  }
   const os::PathKind kind = os::KindOf(path);
   if (kind == os::PathKind::Folder) {
     Fail(file_error::kOpen, EISDIR, "is a folder");
@@ -130,7 +137,7 @@ bool HostFile::Close(bool inject, FileFailure* failure) {
     ok = false;
   }
   if (temporary_.empty()) {
-    committed_ = ok && error_ == file_error::kNone;  // written through: nothing to rename
+    committed_ = ok && error_ == file_error::kNone && !discard_;
     return ok;
   }
   if (error_ == file_error::kNone) {

@@ -20,7 +20,7 @@ class HostFile {
  public:
   // `stop` (may be null; read, never written) is the process's stop request: once it is non-zero,
   // opens fail and buffered bytes are no longer written (error state: cancelled).
-  explicit HostFile(const std::atomic<int>* stop = nullptr);
+  explicit HostFile(const std::atomic<int>* stop = nullptr, bool discard = false);
   ~HostFile();  // closes and removes the temporary without reporting; Close() first to commit
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -73,6 +73,7 @@ class HostFile {
   bool StopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   const std::atomic<int>* stop_;
+  bool discard_;
   int fd_ = -1;
   std::string path_;       // the name the file gets
   std::string temporary_;  // where it is written until then

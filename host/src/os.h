@@ -13,8 +13,10 @@ namespace quorhost::os {
 // The characters that separate the parts of a path.
 #if defined(_WIN32)
 inline constexpr std::string_view kPathSeparators = "/\\";
+inline constexpr const char* kNullDevice = "NUL";  // takes every byte written and keeps none
 #else
 inline constexpr std::string_view kPathSeparators = "/";
+inline constexpr const char* kNullDevice = "/dev/null";
 #endif
 
 // Loads a shared library with every symbol bound now. Null, with the system's reason in `error`
