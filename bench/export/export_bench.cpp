@@ -334,12 +334,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (name.size() > suffix.size() && name.ends_with(suffix))
         name.resize(name.size() - suffix.size());
       times_[name].push_back(run.GetAdjustedRealTime());
+      cpu_times_[name].push_back(run.GetAdjustedCPUTime());
     }
   }
-  // The median in ms of the runs named `name`; 0 when there were none.
-  double Ms(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : Median(it->second);
+  // The median in ms of the runs named `name` (wall clock, or the benchmark thread's CPU time);
+  // 0 when there were none.
+  double Ms(const std::string& name, bool cpu = false) const {
+    const auto& times = cpu ? cpu_times_ : times_;
+    auto it = times.find(name);
+    return it == times.end() ? 0 : Median(it->second);
   }
   size_t Count(const std::string& name) const {
     auto it = times_.find(name);
@@ -347,11 +350,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<double>> times_, cpu_times_;
 };
 
-void Line(const char* what, double value, const char* unit) {
-  std::printf("  %-44s %10.1f %s\n", what, value, unit);
+void Line(const char* what, double ms, double cpu_ms) {
+  std::printf("  %-44s %10.1f ms (%.1f ms)\n", what, ms, cpu_ms);
 }
 
 void Goal(const char* what, double value, const char* relation, double limit) {
@@ -362,26 +365,28 @@ void Goal(const char* what, double value, const char* relation, double limit) {
 
 void PrintSummary(const SummaryReporter& r, long rss1, long rss50) {
   const std::string frames = "/frames:";
-  auto marginal = [&](int sink) {
+  auto marginal = [&](int sink, bool cpu) {
     std::string base = "BM_Export/sink:" + std::to_string(sink) + frames;
-    double one = r.Ms(base + "1"), many = r.Ms(base + std::to_string(kFramesLong));
+    double one = r.Ms(base + "1", cpu), many = r.Ms(base + std::to_string(kFramesLong), cpu);
     return (many - one) / (kFramesLong - 1);
   };
-  const double objseq = marginal(0), sink = marginal(1);
+  const double objseq = marginal(0, false), sink = marginal(1, false);
   const double writer = r.Ms("BM_Writer/mode:0"), snprintf_ms = r.Ms("BM_Writer/mode:1");
   const double to_chars = r.Ms("BM_Writer/mode:2"), floor = r.Ms("BM_IoFloor");
   const double small = r.Ms("BM_SmallScene");
-  std::printf("\nSummary (medians of %zu repetitions, temporary folder %s):\n",
-              r.Count("BM_Export/sink:0/frames:1"), fs::temp_directory_path().c_str());
-  Line("objseq's marginal frame", objseq, "ms");
-  Line("the same into a null sink", sink, "ms");
-  Line("the plug-in's writer alone", writer, "ms");
-  Line("snprintf reference writer", snprintf_ms, "ms");
-  Line("std::to_chars reference writer", to_chars, "ms");
-  Line("I/O floor (1 MiB writes)", floor, "ms");
-  Line("small scene, 10,000 frames", small, "ms");
-  Line("peak resident memory, 1 frame", rss1 / 1024.0, "MiB");
-  Line("peak resident memory, 50 frames", rss50 / 1024.0, "MiB");
+  std::printf(
+      "\nSummary (medians of %zu repetitions, temporary folder %s; wall clock, and in\n"
+      "brackets the CPU time of the thread that calls the plug-in):\n",
+      r.Count("BM_Export/sink:0/frames:1"), fs::temp_directory_path().c_str());
+  Line("objseq's marginal frame", objseq, marginal(0, true));
+  Line("the same into a null sink", sink, marginal(1, true));
+  Line("the plug-in's writer alone", writer, r.Ms("BM_Writer/mode:0", true));
+  Line("snprintf reference writer", snprintf_ms, r.Ms("BM_Writer/mode:1", true));
+  Line("std::to_chars reference writer", to_chars, r.Ms("BM_Writer/mode:2", true));
+  Line("I/O floor (1 MiB writes)", floor, r.Ms("BM_IoFloor", true));
+  Line("small scene, 10,000 frames", small, r.Ms("BM_SmallScene", true));
+  std::printf("  %-44s %10.1f MiB\n", "peak resident memory, 1 frame", rss1 / 1024.0);
+  std::printf("  %-44s %10.1f MiB\n", "peak resident memory, 50 frames", rss50 / 1024.0);
   if (objseq > 0 && sink > 0) {
     Goal("objseq / null sink", objseq / sink, "<=", 1.3);
     Goal("snprintf / objseq", snprintf_ms / objseq, ">=", 12);
