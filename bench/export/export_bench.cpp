@@ -197,31 +197,25 @@ void ClearOutsideTiming(benchmark::State& state, const fs::path& folder) {
   state.ResumeTiming();
 }
 
-// sink 0: files in the temporary folder; 1: the null sink.
-void BM_Export(benchmark::State& state) {
-  const bool discard = state.range(0) != 0;
-  const int frames = int(state.range(1));
+// Times exports of `scene` through objseq's flow into an emptied folder, `discard`: the null sink.
+void TimeExports(benchmark::State& state, const quorhost::Scene& scene, bool discard) {
   objseq::PluginSession& session = SessionFor(discard);
-  const quorhost::Scene scene = GridScene(frames);
   const fs::path folder = Folder();
   for (auto _ : state) {
     ClearOutsideTiming(state, folder);
-    if (!Export(session, scene, folder / "grid.obj")) state.SkipWithError("export failed");
+    if (!Export(session, scene, folder / "scene.obj")) state.SkipWithError("export failed");
   }
   EmptyFolder(folder);
+}
+
+// sink 0: files in the temporary folder; 1: the null sink.
+void BM_Export(benchmark::State& state) {
+  const int frames = int(state.range(1));
+  TimeExports(state, GridScene(frames), state.range(0) != 0);
   state.counters["frames"] = frames;
 }
 
-void BM_SmallScene(benchmark::State& state) {
-  objseq::PluginSession& session = SessionFor(false);
-  const quorhost::Scene scene = SmallScene(kSmallFrames);
-  const fs::path folder = Folder();
-  for (auto _ : state) {
-    ClearOutsideTiming(state, folder);
-    if (!Export(session, scene, folder / "cube.obj")) state.SkipWithError("export failed");
-  }
-  EmptyFolder(folder);
-}
+void BM_SmallScene(benchmark::State& state) { TimeExports(state, SmallScene(kSmallFrames), false); }
 
 // mode 0: the exporter's writer; 1: snprintf; 2: std::to_chars.
 void BM_Writer(benchmark::State& state) {
