@@ -23,7 +23,7 @@ ObjectView View(const Object& o, Generation gen, int32_t parent) {
   if (o.kind == ObjectKind::Polygon) {
     v.points.reserve(o.points().size());
     for (const Vec3& p : o.points()) v.points.push_back(Served(p, gen));
-    v.polygons = o.polygons;
+    v.polygons = o.polygons.get();
   }
   return v;
 }
@@ -73,9 +73,14 @@ Document* Host::BuildDocument(const Scene& scene, std::string* error) {
     }
     if (so.kind == ObjectKind::Cube || so.kind == ObjectKind::Plane ||
         so.kind == ObjectKind::Sphere) {
-      o->generator = std::make_unique<GeneratorParams>(
-          GeneratorParams{so.size, so.width, so.height, so.width_segments, so.height_segments,
-                          so.radius, so.segments});
+      o->generator = std::make_shared<const GeneratorParams>(GeneratorParams{so.size,
+                                                                             so.width,
+                                                                             so.height,
+                                                                             so.width_segments,
+                                                                             so.height_segments,
+                                                                             so.radius,
+                                                                             so.segments,
+                                                                             {}});
     }
     o->animator = so.animator;
     s.world.RefreshServed(*o);

@@ -47,11 +47,13 @@ int32_t ExecutePasses(void* d, void* thread, int32_t animation, int32_t expressi
     if (animation && o->animator) {
       auto state = std::make_unique<EvaluatedState>();
       state->local = o->rest;
-      if (o->kind == ObjectKind::Polygon) state->points = o->rest_points;
+      if (o->kind == ObjectKind::Polygon) state->points = o->rest_points.get();
       o->animator->Evaluate(seconds, *state);
       o->evaluated = std::move(state);
-    } else {
+    } else if (o->evaluated) {
       o->evaluated.reset();
+    } else {
+      continue;  // still at rest: the served values stand
     }
     s.world.RefreshServed(*o);
   }

@@ -41,7 +41,8 @@ void CloseAndNote(Session& s, HostFile& file, bool inject) {
 void* FileAlloc() {
   Session& s = S();
   bool fail = s.faults.Hit(FaultKind::FileAllocation);
-  HostFile* file = fail ? nullptr : new HostFile(s.options.stop_request);
+  HostFile* file =
+      fail ? nullptr : new HostFile(s.options.stop_request, s.options.discard_file_bytes);
   if (file) s.files.Insert(file);
   s.journal.Record("File.Alloc", {P(file)});
   return file;

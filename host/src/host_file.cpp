@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "os.h"
 #include "quorhost/temporary_files.h"
@@ -10,12 +11,18 @@
 namespace quorhost {
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
+// A file that has had this much written is written on a thread of its own, in buffers of
+// kLargeBufferBytes: small files never start a thread.
+constexpr int64_t kBackgroundAfterBytes = 1 << 20;
+constexpr size_t kLargeBufferBytes = 1 << 20;
 namespace file_error = contract::file_error;
 }  // namespace
 
-HostFile::HostFile(const std::atomic<int>* stop) : stop_(stop), buffer_(kBufferBytes) {}
+HostFile::HostFile(const std::atomic<int>* stop, bool discard)
+    : stop_(stop), discard_(discard), buffer_(kBufferBytes) {}
 
 HostFile::~HostFile() {
+  background_.reset();  // the buffer in flight is written before the descriptor closes
   if (fd_ < 0) return;
   os::CloseFile(fd_);
   if (!temporary_.empty()) os::RemoveFile(temporary_);
@@ -35,6 +42,7 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open,
   path_ = path;
   error_ = file_error::kNone;
   used_ = 0;
+  written_here_ = 0;
   committed_ = false;
   if (mode != contract::file::kModeWrite) {
     Fail(file_error::kOpen, 0, "open mode not served by the host (only 2, write)");
@@ -51,6 +59,12 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open,
   // A new or regular file is written as a temporary and renamed at close. A folder would refuse
   // the rename: say so now. A link, device or pipe is written through as it stands (a link to
   // /dev/full must stay one): it is nothing a rename could make complete.
+  if (discard_) {
+    temporary_.clear();
+    fd_ = os::OpenForWriting(os::kNullDevice);
+    if (fd_ < 0) Fail(file_error::kOpen, errno, "open failed");
+    return fd_ >= 0;
+  }
   const os::PathKind kind = os::KindOf(path);
   if (kind == os::PathKind::Folder) {
     Fail(file_error::kOpen, EISDIR, "is a folder");
@@ -79,7 +93,7 @@ bool HostFile::WriteSlowly(const void* data, int64_t count, int64_t allowed) {
   const char* bytes = static_cast<const char*>(data);
   int64_t store = allowed < count ? allowed : count;
   for (int64_t left = store; left > 0;) {
-    if (used_ == buffer_.size() && !Flush()) return false;
+    if (used_ == buffer_.size() && !WriteOut(true, false)) return false;
     size_t piece = std::min(static_cast<size_t>(left), buffer_.size() - used_);
     std::memcpy(buffer_.data() + used_, bytes, piece);
     used_ += piece;
@@ -93,14 +107,25 @@ bool HostFile::WriteSlowly(const void* data, int64_t count, int64_t allowed) {
   return true;
 }
 
-bool HostFile::Flush() { return FlushBuffer(true); }
-
-bool HostFile::FlushBuffer(bool honour_stop) {
+bool HostFile::WriteOut(bool honour_stop, bool wait) {
   if (honour_stop && fd_ >= 0 && StopRequested()) {
     Fail(file_error::kCancelled, 0, "interrupted");
     used_ = 0;
     return false;
   }
+  if (!background_) return WriteHere();
+  int error = used_ > 0 ? background_->Submit(buffer_, used_) : 0;
+  used_ = 0;
+  if (wait) {
+    const int later = background_->Wait();
+    if (error == 0) error = later;
+  }
+  if (error == 0) return true;
+  Fail(file_error::kWrite, error, "write failed");  // the bytes are lost; the error state says so
+  return false;
+}
+
+bool HostFile::WriteHere() {
   size_t done = 0;
   while (fd_ >= 0 && done < used_) {
     int64_t n = os::WriteSome(fd_, buffer_.data() + done, used_ - done);
@@ -112,15 +137,28 @@ bool HostFile::FlushBuffer(bool honour_stop) {
     done += static_cast<size_t>(n);
   }
   used_ = 0;
+  written_here_ += static_cast<int64_t>(done);
+  if (written_here_ >= kBackgroundAfterBytes && fd_ >= 0) StartBackground();
   return true;
+}
+
+void HostFile::StartBackground() {
+  if (discard_) return;  // the null device takes bytes as fast as they come
+  try {
+    background_ = std::make_unique<BackgroundWriter>(fd_, kLargeBufferBytes);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the file goes on being written here
+  }
+  buffer_.resize(kLargeBufferBytes);
 }
 
 bool HostFile::Close(bool inject, FileFailure* failure) {
   if (fd_ < 0) return true;
   // A frame whose error state was read as none is complete: a stop requested since then does not
   // keep it from its name.
-  bool ok = FlushBuffer(false);
+  bool ok = WriteOut(false, true);
   if (!ok) *failure = failure_;
+  background_.reset();
   int rc = os::CloseFile(fd_);
   int close_errno = errno;
   fd_ = -1;
@@ -130,7 +168,8 @@ bool HostFile::Close(bool inject, FileFailure* failure) {
     ok = false;
   }
   if (temporary_.empty()) {
-    committed_ = ok && error_ == file_error::kNone;  // written through: nothing to rename
+    // Written through: nothing to rename. The null device names nothing.
+    committed_ = ok && error_ == file_error::kNone && !discard_;
     return ok;
   }
   if (error_ == file_error::kNone) {

@@ -2,15 +2,23 @@
 // error state (contract::file_error: none, open, close or write failed). A file opened for writing
 // is written as a temporary sibling and given its name when it closes with no error
 // (quorhost/temporary_files.h); this class is the one place that does so.
+//
+// Once a file has grown past 1 MiB its buffer grows to 1 MiB and full buffers are written by a
+// thread of its own (background_writer.h) while the next one fills. The system's answer to a
+// buffer then arrives later: a failed write is reported by the next flush of the same file, at the
+// latest by Flush (BaseFile::GetError) or Close, which wait for every byte handed over. The stop
+// request, the error state and the rename stay on the caller's thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "background_writer.h"
 #include "quorhost/books.h"
 #include "quorhost/contract.h"
 
@@ -19,8 +27,9 @@ namespace quorhost {
 class HostFile {
  public:
   // `stop` (may be null; read, never written) is the process's stop request: once it is non-zero,
-  // opens fail and buffered bytes are no longer written (error state: cancelled).
-  explicit HostFile(const std::atomic<int>* stop = nullptr);
+  // opens fail and buffered bytes are no longer written (error state: cancelled). With `discard`,
+  // every open writes to the null device instead: nothing is created, nothing gets a name.
+  explicit HostFile(const std::atomic<int>* stop = nullptr, bool discard = false);
   ~HostFile();  // closes and removes the temporary without reporting; Close() first to commit
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -49,9 +58,10 @@ class HostFile {
     used_ += static_cast<size_t>(count);
     std::memcpy(to, data, static_cast<size_t>(count));
   }
-  // Writes the buffer out; false when the system refused bytes (error state: write failed) or a
-  // stop was requested (error state: cancelled).
-  bool Flush();
+  // Writes the buffer out and waits for every byte handed to the file's thread; false when the
+  // system refused bytes (error state: write failed) or a stop was requested (error state:
+  // cancelled).
+  bool Flush() { return WriteOut(true, true); }
   // Flushes and closes; false, with the failure in `failure`, when either fails or the temporary
   // cannot be given its name. `inject` fails the close. The file gets its name only when its error
   // state is still none; otherwise the temporary is removed (see committed()).
@@ -68,11 +78,17 @@ class HostFile {
   void Fail(int32_t code, int error_number, const char* what);
   // Write for every other case: checks, buffer flushes, injected failures.
   bool WriteSlowly(const void* data, int64_t count, int64_t allowed);
-  // Writes the buffer out, ignoring a stop request when `honour_stop` is false.
-  bool FlushBuffer(bool honour_stop);
+  // Writes the buffer out, ignoring a stop request when `honour_stop` is false. With the file's
+  // thread running, the buffer is handed to it, and `wait` waits until it is written.
+  bool WriteOut(bool honour_stop, bool wait);
+  // Writes the buffer on this thread.
+  bool WriteHere();
+  // Starts the file's thread (nothing when none can be started: the file is written here).
+  void StartBackground();
   bool StopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   const std::atomic<int>* stop_;
+  bool discard_;
   int fd_ = -1;
   std::string path_;       // the name the file gets
   std::string temporary_;  // where it is written until then
@@ -80,6 +96,8 @@ class HostFile {
   int32_t error_ = contract::file_error::kNone;
   std::vector<char> buffer_;
   size_t used_ = 0;
+  int64_t written_here_ = 0;                      // bytes written on this thread since the open
+  std::unique_ptr<BackgroundWriter> background_;  // while the open file is large
   FileFailure failure_;
 };
 

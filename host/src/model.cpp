@@ -1,5 +1,7 @@
 #include "model.h"
 
+#include "quorhost/scene_generators.h"
+
 namespace quorhost {
 
 int32_t TypeOf(ObjectKind kind) {
@@ -24,7 +26,7 @@ SceneObject Object::AsSceneObject() const {
   s.kind = kind;
   s.matrix = matrix();
   s.points = points();
-  s.polygons = polygons;
+  s.polygons = polygons.get();
   if (generator) {
     s.size = generator->size;
     s.width = generator->width;
@@ -180,7 +182,7 @@ void World::CopyData(const Object& from, Object& to) const {
   to.rest = from.rest;
   to.rest_points = from.rest_points;
   to.polygons = from.polygons;
-  to.generator = from.generator ? std::make_unique<GeneratorParams>(*from.generator) : nullptr;
+  to.generator = from.generator;
   to.animator = from.animator;
   to.evaluated = from.evaluated ? std::make_unique<EvaluatedState>(*from.evaluated) : nullptr;
   to.points32 = from.points32;
@@ -234,15 +236,35 @@ void World::CopyDocument(const Document& from, Document& to) {
   for (const Object* top = from.first; top; top = top->next) Append(&to, nullptr, CopySubtree(top));
 }
 
+namespace {
+
+std::vector<float> Rounded(const std::vector<Vec3>& points) {
+  std::vector<float> out(points.size() * 3);
+  for (size_t i = 0; i < points.size(); ++i) {
+    out[3 * i] = static_cast<float>(points[i].x);
+    out[3 * i + 1] = static_cast<float>(points[i].y);
+    out[3 * i + 2] = static_cast<float>(points[i].z);
+  }
+  return out;
+}
+
+}  // namespace
+
 void World::RefreshServed(Object& o) const {
   if (gen_ != Generation::R11_5 || o.kind != ObjectKind::Polygon) return;
-  const std::vector<Vec3>& pts = o.points();
-  o.points32.resize(pts.size() * 3);
-  for (size_t i = 0; i < pts.size(); ++i) {
-    o.points32[3 * i] = static_cast<float>(pts[i].x);
-    o.points32[3 * i + 1] = static_cast<float>(pts[i].y);
-    o.points32[3 * i + 2] = static_cast<float>(pts[i].z);
+  o.points32 = Rounded(o.points());
+}
+
+const GeneratorMesh& World::MeshOf(const Object& o) const {
+  if (!o.generator->mesh) {
+    Mesh built = BuildGeneratorMesh(o.AsSceneObject());
+    auto mesh = std::make_shared<GeneratorMesh>();
+    if (gen_ == Generation::R11_5) mesh->points32 = Rounded(built.points);
+    mesh->points = std::move(built.points);
+    mesh->polygons = std::move(built.polygons);
+    o.generator->mesh = std::move(mesh);
   }
+  return *o.generator->mesh;
 }
 
 Atom* World::FindAtom(const void* p) const {

@@ -23,13 +23,49 @@ struct Atom {
   AtomKind kind;
 };
 
-// Parameters of a cube, plane or sphere; a SceneObject is rebuilt from them for the mesh.
+// An immutable array shared by every object that holds the same data: a document, its copies and
+// their polygonized copies. Copying it copies a pointer; an object whose data changes is given a
+// new array, so no holder ever sees another's change.
+template <class T>
+class SharedArray {
+ public:
+  SharedArray() = default;
+  SharedArray(std::vector<T> values)  // implicit: an array is made from its values
+      : data_(values.empty() ? nullptr
+                             : std::make_shared<const std::vector<T>>(std::move(values))) {}
+  const std::vector<T>& get() const { return data_ ? *data_ : Empty(); }
+  size_t size() const { return get().size(); }
+  bool empty() const { return get().empty(); }
+  const T* data() const { return get().data(); }
+  const T& operator[](size_t i) const { return get()[i]; }
+  // True when both hold the same array (not merely equal values).
+  bool SharesWith(const SharedArray& other) const { return data_ == other.data_; }
+
+ private:
+  static const std::vector<T>& Empty() {
+    static const std::vector<T> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<T>> data_;
+};
+
+// A generator's polygon mesh in its own space, and its points as an R11_5 session serves them.
+struct GeneratorMesh {
+  SharedArray<Vec3> points;
+  SharedArray<Poly> polygons;
+  SharedArray<float> points32;  // R11_5 sessions only
+};
+
+// Parameters of a cube, plane or sphere; a SceneObject is rebuilt from them for the mesh. Never
+// changed once made, so a document and its copies share one, and with it the mesh built from it.
 struct GeneratorParams {
   Vec3 size;
   double width = 0, height = 0;
   int32_t width_segments = 1, height_segments = 1;
   double radius = 0;
   int32_t segments = 0;
+  // Built on first use by the modeling command and kept while an object holds these parameters.
+  mutable std::shared_ptr<const GeneratorMesh> mesh;
 };
 
 struct Object : Atom {
@@ -38,14 +74,15 @@ struct Object : Atom {
   ObjectKind kind = ObjectKind::Null;
   std::string name;
   Mat4 rest;
-  std::vector<Vec3> rest_points;
-  std::vector<Poly> polygons;
-  std::unique_ptr<GeneratorParams> generator;
+  SharedArray<Vec3> rest_points;
+  SharedArray<Poly> polygons;
+  std::shared_ptr<const GeneratorParams> generator;
   std::shared_ptr<const Animator> animator;
   // Null while the evaluated state is the rest state (never evaluated, or not animated).
   std::unique_ptr<EvaluatedState> evaluated;
-  // R11_5 sessions: the served points, each coordinate rounded to float.
-  std::vector<float> points32;
+  // R11_5 sessions: the served points, each coordinate rounded to float; kept in step with
+  // points() by RefreshServed.
+  SharedArray<float> points32;
 
   Object* parent = nullptr;
   Object* prev = nullptr;
@@ -55,7 +92,9 @@ struct Object : Atom {
   Document* doc = nullptr;
 
   const Mat4& matrix() const { return evaluated ? evaluated->local : rest; }
-  const std::vector<Vec3>& points() const { return evaluated ? evaluated->points : rest_points; }
+  const std::vector<Vec3>& points() const {
+    return evaluated ? evaluated->points : rest_points.get();
+  }
   SceneObject AsSceneObject() const;  // for the mesh generators
 };
 
@@ -121,6 +160,8 @@ class World {
 
   // Recomputes the served R11_5 values after the object's state changed.
   void RefreshServed(Object& o) const;
+  // The mesh of generator object `o` (cube, plane or sphere), built once per set of parameters.
+  const GeneratorMesh& MeshOf(const Object& o) const;
 
   bool IsDocument(const void* p) const {
     return documents_.count(static_cast<const Document*>(p)) != 0;

@@ -1,7 +1,6 @@
 // SendModelingCommand: current state to object (docs/host-abi.md, sections 5 and 7).
 #include <cstring>
 
-#include "quorhost/scene_generators.h"
 #include "session.h"
 
 namespace quorhost {
@@ -16,7 +15,8 @@ T Field(const void* record, size_t at) {
   return v;
 }
 
-// The polygon-mesh equivalent of one object as last evaluated, frozen (no animator).
+// The polygon-mesh equivalent of one object as last evaluated, frozen (no animator). Arrays that
+// did not change are shared with the source, and a generator's mesh with every earlier copy.
 void Convert(const World& world, const Object& from, Object& to) {
   to.name = from.name;
   to.rest = from.matrix();
@@ -26,20 +26,21 @@ void Convert(const World& world, const Object& from, Object& to) {
       break;
     case ObjectKind::Polygon:
       to.kind = ObjectKind::Polygon;
-      to.rest_points = from.points();
+      to.rest_points = from.evaluated ? SharedArray<Vec3>(from.points()) : from.rest_points;
       to.polygons = from.polygons;
+      to.points32 = from.points32;  // in step with from.points()
       break;
     case ObjectKind::Cube:
     case ObjectKind::Plane:
     case ObjectKind::Sphere: {
-      Mesh mesh = BuildGeneratorMesh(from.AsSceneObject());
+      const GeneratorMesh& mesh = world.MeshOf(from);
       to.kind = ObjectKind::Polygon;
-      to.rest_points = std::move(mesh.points);
-      to.polygons = std::move(mesh.polygons);
+      to.rest_points = mesh.points;
+      to.polygons = mesh.polygons;
+      to.points32 = mesh.points32;
       break;
     }
   }
-  world.RefreshServed(to);
 }
 
 }  // namespace

@@ -5,16 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace quorhost::os {
 
 // The characters that separate the parts of a path.
 #if defined(_WIN32)
 inline constexpr std::string_view kPathSeparators = "/\\";
+inline constexpr const char* kNullDevice = "NUL";  // takes every byte written and keeps none
 #else
 inline constexpr std::string_view kPathSeparators = "/";
+inline constexpr const char* kNullDevice = "/dev/null";
 #endif
 
 // Loads a shared library with every symbol bound now. Null, with the system's reason in `error`
@@ -35,6 +39,9 @@ std::string ExecutablePath();
 int OpenForWriting(const std::string& path);
 // Writes up to `count` bytes; the number written, or -1 with errno set.
 int64_t WriteSome(int fd, const void* data, size_t count);
+// Starts a thread running `body` that takes no signals: a signal for the process reaches one of
+// its other threads, as if this one did not exist. Throws std::system_error when it cannot start.
+std::thread StartThreadWithoutSignals(std::function<void()> body);
 // Closes the descriptor; 0, or -1 with errno set.
 int CloseFile(int fd);
 // Renames `from` to `to` in one step, replacing a file `to`; 0, or -1 with errno set. Both lie in

@@ -2,6 +2,7 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -48,6 +49,18 @@ int64_t WriteSome(int fd, const void* data, size_t count) {
   do n = ::write(fd, data, count);
   while (n < 0 && errno == EINTR);
   return n;
+}
+
+std::thread StartThreadWithoutSignals(std::function<void()> body) {
+  // The new thread inherits the mask in force when it is made.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  struct RestoreMask {
+    const sigset_t& mask;
+    ~RestoreMask() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } restore{before};
+  return std::thread(std::move(body));
 }
 
 int CloseFile(int fd) { return ::close(fd); }

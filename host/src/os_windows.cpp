@@ -83,6 +83,12 @@ int64_t WriteSome(int fd, const void* data, size_t count) {
   return _write(fd, data, piece);
 }
 
+// Windows delivers no POSIX signals to threads: a console event runs its handler on a thread of
+// its own whatever this one does.
+std::thread StartThreadWithoutSignals(std::function<void()> body) {
+  return std::thread(std::move(body));
+}
+
 int CloseFile(int fd) { return _close(fd); }
 
 namespace {

@@ -54,6 +54,7 @@ std::unique_ptr<PluginSession> PluginSession::Open(const PluginChoice& choice, s
   quorhost::HostOptions options;
   options.generation = *generation;
   options.stop_request = choice.stop_request;
+  options.discard_file_bytes = choice.discard_file_bytes;
   session->host_ = std::make_unique<quorhost::Host>(options);
   session->plugin_ = std::move(plugin);
   session->path_ = path;

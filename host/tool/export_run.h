@@ -32,6 +32,8 @@ struct PluginChoice {
   std::string plugin_path;        // --plugin; "" = the built plug-in of `generation`
   // Handed to the host (HostOptions::stop_request): non-zero stops the export at its frame.
   const std::atomic<int>* stop_request = nullptr;
+  // Handed to the host (HostOptions::discard_file_bytes): the frames' bytes are discarded.
+  bool discard_file_bytes = false;
 };
 
 // One host session with one plug-in library loaded in it. Not copyable; one per process at a time

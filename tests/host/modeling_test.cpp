@@ -226,6 +226,73 @@ TEST_P(ModelingTest, ArrayFreeAcceptsAnEmptyPointer) {
   host().AcknowledgeFailures();
 }
 
+// Moves every point along x by its time in seconds.
+class Slide : public quorhost::Animator {
+ public:
+  void Evaluate(double seconds, quorhost::EvaluatedState& state) const override {
+    for (quorhost::Vec3& p : state.points) p.x += seconds;
+  }
+};
+
+TEST_P(ModelingTest, ConversionsShareUnchangedArraysAndBuildAGeneratorsMeshOnce) {
+  namespace tag = quorhost::contract::tag;
+  void* group = First(doc_);
+  void* floor = Next(group);
+  auto served = [&](void* o, int32_t t) { return c().ObjectGetTagDataR(o, t); };
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(Command(floor, first), 1);
+  ASSERT_EQ(Command(floor, second), 1);
+  void* floor_a = GetIndex(first, 0);
+  void* floor_b = GetIndex(second, 0);
+  EXPECT_EQ(served(floor_a, tag::kPoints), served(floor_b, tag::kPoints));
+  EXPECT_EQ(served(floor_a, tag::kPolygons), served(floor_b, tag::kPolygons));
+  FreeArray(first);
+  FreeArray(second);
+  Free(floor_a);
+  Free(floor_b);
+
+  // The polygon object below the group, not animated: its copy serves the document's arrays.
+  void* tri = c().ObjectGetNext(c().ObjectGetDown(group));
+  void* array = nullptr;
+  ASSERT_EQ(Command(group, array), 1);
+  void* converted = GetIndex(array, 0);
+  void* tri_copy = c().ObjectGetNext(c().ObjectGetDown(converted));
+  EXPECT_EQ(served(tri_copy, tag::kPoints), served(tri, tag::kPoints));
+  EXPECT_EQ(served(tri_copy, tag::kPolygons), served(tri, tag::kPolygons));
+  FreeArray(array);
+  Free(converted);
+}
+
+TEST_P(ModelingTest, ACopyKeepsItsPointsWhenTheSourceIsEvaluatedAgain) {
+  Scene s;
+  SceneObject p;
+  p.name = "sliding";
+  p.kind = ObjectKind::Polygon;
+  p.points = {{0.5, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  p.polygons = {{0, 1, 2, 2}};
+  p.animator = std::make_shared<Slide>();
+  s.min_time = {3, 1};
+  s.objects.push_back(p);
+  host().FreeDocument(doc_);
+  doc_ = host().BuildDocument(s);  // current time 3 s, not evaluated yet: at rest
+  void* array = nullptr;
+  ASSERT_EQ(Command(First(doc_), array), 1);
+  void* at_rest = GetIndex(array, 0);
+  FreeArray(array);
+  c().ExecutePasses(doc_, nullptr, 1, 1, 1, 0);
+  ASSERT_EQ(Command(First(doc_), array), 1);
+  void* evaluated = GetIndex(array, 0);
+  FreeArray(array);
+  c().ExecutePasses(doc_, nullptr, 0, 1, 1, 0);  // back at rest
+
+  EXPECT_EQ(host().ReadObjectTree(at_rest).at(0).points.at(0).x, 0.5);
+  EXPECT_EQ(host().ReadObjectTree(evaluated).at(0).points.at(0).x, 3.5);
+  EXPECT_EQ(host().ReadDocument(doc_).objects.at(0).points.at(0).x, 0.5);
+  Free(at_rest);
+  Free(evaluated);
+}
+
 HOST_TEST_P(ModelingTest);
 
 }  // namespace

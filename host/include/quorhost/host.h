@@ -40,6 +40,9 @@ struct HostOptions {
   // every open and every write still to reach the disk with the cancelled error (-8), so an export
   // stops at the frame it is writing. The host only reads it; a signal handler may set it.
   const std::atomic<int>* stop_request = nullptr;
+  // A null sink for benchmarks: files open, take every write and close as usual, but their bytes
+  // go to the system's null device and no file is created or named.
+  bool discard_file_bytes = false;
 };
 
 // A host document. Its address is the BaseDocument* the plug-in is handed.
