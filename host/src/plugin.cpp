@@ -177,4 +177,16 @@ std::vector<SaverNode::CallbackResult> SaverNode::CallNodeCallbacks() {
   return out;
 }
 
+std::optional<int32_t> SaveThroughNewNode(const Registration& saver, Document* doc,
+                                          std::string_view target, int32_t filter_flags,
+                                          const SaveHooks& hooks, std::string* error) {
+  std::unique_ptr<SaverNode> node = SaverNode::Create(saver, error);
+  if (!node) return std::nullopt;
+  PluginFilename name(target);
+  if (hooks.before_save) hooks.before_save(*node);
+  const int32_t result = node->Save(name.get(), doc, filter_flags);
+  if (hooks.after_save) hooks.after_save();
+  return result;
+}
+
 }  // namespace quorhost

@@ -178,20 +178,20 @@ ExportReport RunExportSteps(PluginSession& session, const quorhost::Scene& scene
       return report;
     }
   }
-  {
-    std::unique_ptr<quorhost::SaverNode> node =
-        quorhost::SaverNode::Create(*session.saver(), &error);
-    if (!node) {
-      report.exit_code = kExitExportFailed;
-      report.failure = "the plug-in " + session.plugin_path() + " made no saver object: " + error;
-    } else {
-      quorhost::PluginFilename name(target);
-      int64_t frames = 0;
-      progress.Start(range.count());
-      host.set_status_observer([&](int32_t percent) { progress.Show(percent, ++frames); });
-      report.save_result = node->Save(name.get(), doc, 1);
-      host.set_status_observer({});
-    }
+  int64_t frames = 0;
+  quorhost::SaveHooks hooks;
+  hooks.before_save = [&](quorhost::SaverNode&) {
+    progress.Start(range.count());
+    host.set_status_observer([&](int32_t percent) { progress.Show(percent, ++frames); });
+  };
+  hooks.after_save = [&] { host.set_status_observer({}); };
+  const std::optional<int32_t> saved =
+      quorhost::SaveThroughNewNode(*session.saver(), doc, target, 1, hooks, &error);
+  if (saved) {
+    report.save_result = *saved;
+  } else {
+    report.exit_code = kExitExportFailed;
+    report.failure = "the plug-in " + session.plugin_path() + " made no saver object: " + error;
   }
   host.FreeDocument(doc);
   if (!report.failure.empty()) return report;

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <optional>
+
 namespace quortest {
 
 Session::Session(const GenerationCase& generation, quorhost::HostOptions options, bool use_probe) {
@@ -39,21 +41,17 @@ int32_t Session::Export(const quorhost::Scene& scene, const std::string& target,
     ADD_FAILURE() << error;
     return 1;
   }
-  int32_t result = 1;
-  {
-    auto node = quorhost::SaverNode::Create(registration(), &error);
-    if (!node) {
-      ADD_FAILURE() << error;
-    } else {
-      quorhost::PluginFilename name(target);
-      if (before_save) before_save(*host_);
-      result = node->Save(name.get(), doc, filter);
-      host_->faults().DisarmAll();
-    }
-  }
+  quorhost::SaveHooks hooks;
+  hooks.before_save = [&](quorhost::SaverNode&) {
+    if (before_save) before_save(*host_);
+  };
+  hooks.after_save = [&] { host_->faults().DisarmAll(); };
+  const std::optional<int32_t> result =
+      quorhost::SaveThroughNewNode(registration(), doc, target, filter, hooks, &error);
+  if (!result) ADD_FAILURE() << error;
   last_document = host_->ReadDocument(doc);
   host_->FreeDocument(doc);
-  return result;
+  return result.value_or(1);
 }
 
 }  // namespace quortest

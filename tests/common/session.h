@@ -1,6 +1,6 @@
 // A host session that drives a plug-in the way the application does, and exports a scene
-// through its saver: the one export sequence of the suites (objseq's own is product code,
-// host/tool/export_run.cpp).
+// through its saver: the suites' export, around the host library's one save sequence
+// (quorhost::SaveThroughNewNode, which objseq's export in host/tool/export_run.cpp uses too).
 #pragma once
 
 #include <gtest/gtest.h>

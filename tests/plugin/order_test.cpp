@@ -62,21 +62,25 @@ class OrderTest : public testing::TestWithParam<GenerationCase> {
                  const std::function<void(Host&)>& arm = {}) {
     Host& host = session.host();
     quorhost::Document* doc = host.BuildDocument(scene);
-    auto node = quorhost::SaverNode::Create(session.registration());
-    if (!doc || !node) {
-      ADD_FAILURE() << "no document or no saver node";
+    if (!doc) {
+      ADD_FAILURE() << "no document";
       return 1;
     }
-    node_ = node->node();
-    quorhost::PluginFilename name(target);
-    host.journal().Enable(true);
-    if (arm) arm(host);
-    const int32_t result = node->Save(name.get(), doc, 1);
-    host.journal().Enable(false);
-    host.faults().DisarmAll();
-    node.reset();
+    quorhost::SaveHooks hooks;
+    hooks.before_save = [&](quorhost::SaverNode& node) {
+      node_ = node.node();
+      host.journal().Enable(true);
+      if (arm) arm(host);
+    };
+    hooks.after_save = [&] {
+      host.journal().Enable(false);
+      host.faults().DisarmAll();
+    };
+    const std::optional<int32_t> result =
+        quorhost::SaveThroughNewNode(session.registration(), doc, target, 1, hooks);
+    if (!result) ADD_FAILURE() << "no saver node";
     host.FreeDocument(doc);
-    return result;
+    return result.value_or(1);
   }
 
   const void* node_ = nullptr;
@@ -440,11 +444,7 @@ std::pair<std::vector<int64_t>, std::vector<int64_t>> LifeWithGuardedBlocks(
     EXPECT_EQ(plugin->Start(), 1);
     EXPECT_EQ(plugin->Message(1), 1);
     quorhost::Document* doc = host.BuildDocument(ChainScene(70));
-    {
-      auto node = quorhost::SaverNode::Create(host.registrations().back());
-      quorhost::PluginFilename name(dir / "shot.obj");
-      EXPECT_EQ(node->Save(name.get(), doc, 1), 0);
-    }
+    EXPECT_EQ(quorhost::SaveThroughNewNode(host.registrations().back(), doc, dir / "shot.obj"), 0);
     host.FreeDocument(doc);
     EXPECT_EQ(plugin->End(), 1);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,5 +97,20 @@ class SaverNode {
   void* object_ = nullptr;
   void* node_ = nullptr;
 };
+
+// What a caller runs inside one save's node life; either may be empty.
+struct SaveHooks {
+  std::function<void(SaverNode&)> before_save;  // the node and the file name exist; Save is next
+  std::function<void()> after_save;             // right after Save, before the node is deleted
+};
+
+// One save as the application's export command runs it: a new node of `saver` (its allocation
+// hook), `target` as a Filename in plug-in storage, Save(node, name, doc, filter_flags), then the
+// node deleted through its destructor hook. `doc` stays the caller's. Save's result, or nullopt
+// with the reason in `error` (may be null) when the saver made no node and Save was not called.
+std::optional<int32_t> SaveThroughNewNode(const Registration& saver, Document* doc,
+                                          std::string_view target, int32_t filter_flags = 1,
+                                          const SaveHooks& hooks = {},
+                                          std::string* error = nullptr);
 
 }  // namespace quorhost
