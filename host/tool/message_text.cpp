@@ -72,6 +72,10 @@ std::string PrintableText(std::string_view text, bool keep_newlines) {
   return out;
 }
 
+std::string CountText(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void PrintLine(std::FILE* stream, std::string_view line) {
   const std::string text = PrintableText(line);
   std::fwrite(text.data(), 1, text.size(), stream);

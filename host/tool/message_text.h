@@ -2,6 +2,7 @@
 // and plug-ins cannot put bytes on the terminal that are not printable UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace objseq {
 // U+202A..U+202E, U+2066..U+2069), which would make a line show what it does not hold. A
 // backslash stays as it is (paths on Windows). Valid, printable text is returned unchanged.
 std::string PrintableText(std::string_view text, bool keep_newlines = false);
+
+// "1 frame", "3 frames": `count` and the word for it.
+std::string CountText(int64_t count, const char* one, const char* many);
 
 // Writes PrintableText(line) and a line end to `stream`.
 void PrintLine(std::FILE* stream, std::string_view line);

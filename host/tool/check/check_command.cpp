@@ -34,24 +34,21 @@ std::string ProblemLine(const Sequence& sequence, const SequenceProblem& problem
   return where + ": " + problem.text;
 }
 
-std::string Plural(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // The closing line of a check.
 std::string Summary(const Sequence& sequence, const SequenceReport& report) {
   const std::string head = "objseq: " + Pattern(sequence) + ": ";
   if (!report.sound()) {
-    return head + Plural(int64_t(report.problems.size()), "problem", "problems") + " in " +
-           Plural(int64_t(report.files.size()), "frame file", "frame files");
+    return head + CountText(int64_t(report.problems.size()), "problem", "problems") + " in " +
+           CountText(int64_t(report.files.size()), "frame file", "frame files");
   }
-  std::string text = head + "sound: " + Plural(report.frame_count, "frame", "frames") + " (" +
+  std::string text = head + "sound: " + CountText(report.frame_count, "frame", "frames") + " (" +
                      report.files.front() +
                      (report.files.size() > 1 ? " .. " + report.files.back() : std::string()) +
                      ", width " + std::to_string(report.width) + "), generation " +
-                     HeaderLabel(report.header) + ", " + Plural(report.groups, "group", "groups") +
-                     ", " + Plural(report.vertices, "vertex", "vertices") + " and " +
-                     Plural(report.faces, "face", "faces");
+                     HeaderLabel(report.header) + ", " +
+                     CountText(report.groups, "group", "groups") + ", " +
+                     CountText(report.vertices, "vertex", "vertices") + " and " +
+                     CountText(report.faces, "face", "faces");
   if (report.topology_changes_at) {
     text += " in the first frame; the topology changes at frame " +
             std::to_string(*report.topology_changes_at) + ": " + report.topology_change;
@@ -155,8 +152,8 @@ int RunCheck(const CheckArguments& arguments) {
     PrintLine(lines, ProblemLine(sequence, report.problems[i]));
   if (report.problems.size() > kProblemsShown) {
     PrintLine(lines, "objseq: " +
-                         Plural(int64_t(report.problems.size() - kProblemsShown), "more problem",
-                                "more problems") +
+                         CountText(int64_t(report.problems.size() - kProblemsShown), "more problem",
+                                   "more problems") +
                          " not shown");
   }
   if (!(arguments.quiet && report.sound())) PrintLine(lines, Summary(sequence, report));

@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 
+#include "message_text.h"
 #include "stale_frames.h"
 
 namespace objseq {
@@ -13,10 +14,6 @@ namespace {
 
 // Big enough that a read costs little per byte, small enough to stay in the cache.
 constexpr std::size_t kReadSize = std::size_t(1) << 20;
-
-std::string Plural(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // "shot_005.obj" or "shot_005.obj .. shot_007.obj".
 std::string NameSpan(const std::string& first, const std::string& last) {
@@ -56,7 +53,7 @@ void CheckNames(const Sequence& sequence, const std::vector<FrameFile>& files,
   } else {
     for (const auto& [name_width, group] : other_widths) {
       report.problems.push_back({"", 0,
-                                 Plural(int64_t(group.size()), "file", "files") +
+                                 CountText(int64_t(group.size()), "file", "files") +
                                      " named with width " + std::to_string(name_width) + " (" +
                                      NameSpan(group.front()->name, group.back()->name) +
                                      ") beside those of width " + std::to_string(width) +
@@ -89,15 +86,15 @@ std::string TopologyDifference(const std::vector<GroupShape>& first, int64_t fir
                                const std::vector<GroupShape>& other) {
   const std::string reference = "frame " + std::to_string(first_frame) + "'s";
   if (other.size() != first.size())
-    return Plural(int64_t(other.size()), "group", "groups") + ", " + reference + " " +
+    return CountText(int64_t(other.size()), "group", "groups") + ", " + reference + " " +
            std::to_string(first.size());
   for (size_t i = 0; i < first.size(); ++i) {
     const std::string group = "group " + std::to_string(i + 1);
     if (other[i].vertices != first[i].vertices)
-      return group + " has " + Plural(other[i].vertices, "vertex", "vertices") + ", " + reference +
-             " " + std::to_string(first[i].vertices);
+      return group + " has " + CountText(other[i].vertices, "vertex", "vertices") + ", " +
+             reference + " " + std::to_string(first[i].vertices);
     if (other[i].faces != first[i].faces)
-      return group + " has " + Plural(other[i].faces, "face", "faces") + ", " + reference + " " +
+      return group + " has " + CountText(other[i].faces, "face", "faces") + ", " + reference + " " +
              std::to_string(first[i].faces);
     if (other[i].face_hash != first[i].face_hash)
       return group + "'s faces use other vertices than " + reference;
@@ -106,7 +103,7 @@ std::string TopologyDifference(const std::vector<GroupShape>& first, int64_t fir
 }
 
 std::string DescribeTemporaries(const std::vector<std::string>& names) {
-  return Plural(int64_t(names.size()), "temporary file", "temporary files") +
+  return CountText(int64_t(names.size()), "temporary file", "temporary files") +
          " of a stopped export remain (" + NameSpan(names.front(), names.back()) +
          "); the next export of this sequence removes them";
 }
