@@ -238,6 +238,78 @@ TEST(FrameReaderTest, CoordinatesThatAreNotFiniteAreNamed) {
   EXPECT_EQ(summary.vertices, 2);
 }
 
+// Lines of every kind among runs of plain lines: read whole (plain runs are read in bulk) and one
+// byte at a time (every line on its own), the file gives the same summary.
+TEST(FrameReaderTest, ReadingInBulkAgreesWithReadingLineByLine) {
+  struct Case {
+    const char* name;
+    std::string vertex_line;  // among 16 plain vertex lines
+    std::string face_line;    // among 16 plain face lines
+  };
+  const std::string long_number = "v " + std::string(60, '7') + ".000000 0.000000 0.000000 ";
+  const Case cases[] = {
+      {"plain lines", "v 1.000000 2.000000 3.000000 ", "f 17 16 15 15"},
+      {"minus zero and seven integer digits", "v -0.000000 -12.500000 1234567.000000 ",
+       "f 1 2 3 4"},
+      {"eight integer digits", "v 12345678.000000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"a line longer than 64 bytes", long_number, "f 1 2 3 4"},
+      {"not finite", "v inf -nan 0.000000 ", "f 1 2 3 4"},
+      {"Microsoft's infinity", "v 1.#INF00 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"a leading zero", "v 01.000000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"seven decimals", "v 1.0000000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"five decimals", "v 1.00000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"no integer digit", "v -.500000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"a plus sign", "v +1.000000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"a comma", "v 1,000000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"two spaces", "v 1.000000  0.000000 0.000000 ", "f 1 2 3 4"},
+      {"no space before the end", "v 1.000000 0.000000 0.000000", "f 1 2 3 4"},
+      {"four numbers", "v 1.000000 0.000000 0.000000 0.000000 ", "f 1 2 3 4"},
+      {"a CR", "v 1.000000 0.000000 0.000000 \r", "f 1 2 3 4"},
+      {"a byte above 0x7F", "v 1.000000 0.000000 0.00000\xB9 ", "f 1 2 3 4"},
+      {"index 0", "v 1.000000 2.000000 3.000000 ", "f 0 1 2 3"},
+      {"an index past the group", "v 1.000000 2.000000 3.000000 ", "f 18 1 2 3"},
+      {"nine digits", "v 1.000000 2.000000 3.000000 ", "f 123456789 1 2 3"},
+      {"an index with a leading zero", "v 1.000000 2.000000 3.000000 ", "f 01 2 3 4"},
+      {"a negative index", "v 1.000000 2.000000 3.000000 ", "f -1 2 3 4"},
+      {"three indices", "v 1.000000 2.000000 3.000000 ", "f 1 2 3"},
+      {"five indices", "v 1.000000 2.000000 3.000000 ", "f 1 2 3 4 5"},
+      {"a trailing space", "v 1.000000 2.000000 3.000000 ", "f 1 2 3 4 "},
+      {"two spaces between indices", "v 1.000000 2.000000 3.000000 ", "f 1  2 3 4"},
+      {"a CR after the indices", "v 1.000000 2.000000 3.000000 ", "f 1 2 3 4\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = kHeader + "g Group 1\n";
+    for (int i = 0; i < 16; ++i) {
+      if (i == 8) bytes += c.vertex_line + "\n";
+      bytes +=
+          "v " + std::to_string(i) + ".250000 -" + std::to_string(i * 37) + ".500000 0.000000 \n";
+    }
+    bytes += "\n\nrf vcount 0\n";
+    for (int i = 0; i < 16; ++i) {
+      if (i == 8) bytes += c.face_line + "\n";
+      bytes += "f " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " 17 3\n";
+    }
+    bytes += "\n\n";
+
+    FrameReader bytewise;
+    for (char b : bytes) bytewise.Feed(&b, 1);
+    const FrameSummary one = bytewise.Finish(), whole = ReadFrame(bytes);
+    auto problem = [](const std::optional<FrameProblem>& p) {
+      return p ? std::to_string(p->line) + ": " + p->text : std::string("none");
+    };
+    EXPECT_EQ(problem(whole.format_problem), problem(one.format_problem));
+    EXPECT_EQ(problem(whole.index_problem), problem(one.index_problem));
+    EXPECT_EQ(problem(whole.coordinate_problem), problem(one.coordinate_problem));
+    EXPECT_EQ(whole.groups, one.groups);
+    EXPECT_EQ(whole.vertices, one.vertices);
+    EXPECT_EQ(whole.faces, one.faces);
+    EXPECT_EQ(whole.lines, one.lines);
+    EXPECT_EQ(whole.indices_outside, one.indices_outside);
+    EXPECT_EQ(whole.coordinates_not_finite, one.coordinates_not_finite);
+  }
+}
+
 TEST(FrameReaderTest, TheFaceIndicesAreTheTopology) {
   const FrameSummary first = ReadFrame(kTwoGroups);
   const FrameSummary moved =

@@ -1,6 +1,14 @@
 #include "frame_reader.h"
 
+#include <bit>
 #include <cstring>
+
+// OBJSEQ_PORTABLE_READER builds the reading without the x86 vector instructions, as on processors
+// without them, so that it is tested on any machine.
+#if defined(__SSE2__) && !defined(OBJSEQ_PORTABLE_READER)
+#define OBJSEQ_READER_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace objseq {
 namespace {
@@ -103,59 +111,169 @@ Coordinate ReadCoordinate(std::string_view& text) {
   return Coordinate::kFinite;
 }
 
-// The 8 bytes at `p` are ".dddddd " (a point, six digits, a space), tested as one word.
-bool IsPointSixDigitsSpace(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  uint64_t expected = 0;
-  std::memcpy(&expected, ".000000 ", 8);
-  // Digits become 0..9; point and space become 0. A byte past 9 sets its high bit after adding
-  // 0x76, and a byte of 0x80 or more has it set already (its carry may mark the next byte too,
-  // which only sends a line to the full reading).
-  const uint64_t digits = word ^ expected;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  return (((digits + 0x7676767676767676ull) | digits) & kHigh) == 0 &&
-         (digits & 0xFF000000000000FFull) == 0;
-}
-
-// The common case of a vertex line, "v X Y Z " with plain numbers, checked in one pass over
-// `p` (after "v ") to `end`; false leaves the line to the full reading, which names a fault.
-bool IsPlainVertexLine(const char* p, const char* end) {
-  for (int axis = 0; axis < 3; ++axis) {
-    if (p < end && *p == '-') ++p;
-    const char* digits = p;
-    while (p < end && IsDigit(*p)) ++p;
-    if (p == digits || (*digits == '0' && p - digits > 1)) return false;
-    if (end - p < 8 || !IsPointSixDigitsSpace(p)) return false;
-    p += 8;
-  }
-  return p == end;
-}
-
-// The common case of a face line, "f A B C D" with four positive indices below 10^18, read from
-// `p` (after "f") to `end` into `indices`; false leaves the line to the full reading.
-bool ReadPlainFaceLine(const char* p, const char* end, int64_t (&indices)[4]) {
-  for (int64_t& index : indices) {
-    if (end - p < 2 || *p != ' ' || p[1] < '1' || p[1] > '9') return false;
-    ++p;
-    const char* const last = end - p > 18 ? p + 18 : end;  // 18 digits cannot overflow
-    int64_t value = 0;
-    while (p < last && IsDigit(*p)) value = value * 10 + (*p++ - '0');
-    if (p < end && IsDigit(*p)) return false;
-    index = value;
-  }
-  return p == end;
-}
-
 bool Consume(std::string_view& text, std::string_view prefix) {
   if (text.substr(0, prefix.size()) != prefix) return false;
   text.remove_prefix(prefix.size());
   return true;
 }
 
-uint64_t MixIndex(uint64_t hash, int64_t index) {
-  hash = (hash ^ uint64_t(index)) * 0x9E3779B97F4A7C15ull;
+// `hash` with one face's four indices mixed in. The four products are independent of `hash`, so
+// that only one multiplication per face lies on the chain from face to face.
+uint64_t MixFace(uint64_t hash, const int64_t (&indices)[4]) {
+  const uint64_t face =
+      uint64_t(indices[0]) * 0x9E3779B97F4A7C15ull ^ uint64_t(indices[1]) * 0xC2B2AE3D27D4EB4Full ^
+      uint64_t(indices[2]) * 0x165667B19E3779F9ull ^ uint64_t(indices[3]) * 0xD6E8FEB86659FD93ull;
+  hash = (hash ^ face) * 0x9E3779B97F4A7C15ull;
   return hash ^ (hash >> 29);
+}
+
+// --- The fast reading ---------------------------------------------------------------------
+// Runs of plain vertex and face lines, read straight from the fed bytes while at least
+// kFastRunMargin of them remain, so that every load below stays inside them: eight bytes tested at
+// a time, and the line ends found 64 bytes at a time ahead of the reading, so that where the next
+// line starts is known before the current one is read and the processor reads several at once. A
+// line it does not take (anything unusual: a sign where none belongs, many digits, a departure, an
+// index outside its group) ends the run and goes to the line-by-line reading, which decides it;
+// the fast reading accepts only lines that reading accepts, with the same result.
+
+// The 64 bytes searched for line ends. A line a run takes is at most 51 bytes ("v " and three
+// numbers of a minus sign, up to seven integer digits, the point, six decimals and a space each,
+// and the line end) and every load is of eight bytes starting within the line.
+constexpr std::size_t kFastRunMargin = 64;
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// The number of ASCII digits that the 8 bytes at `p` start with (8 when all are). Each byte that
+// is no digit gets its high bit; a byte right after one of 0x8A or more may get it as well, so only
+// the lowest is exact.
+unsigned LeadingDigits(const char* p) {
+  const uint64_t t = Load8(p) ^ 0x3030303030303030ull;  // digits become 0..9
+  const uint64_t marks = ((t + 0x7676767676767676ull) | t) & kHighBits;
+  return unsigned(std::countr_zero(marks)) >> 3;  // 64 / 8 when there is none
+}
+
+// The 8 bytes at `p` are ".dddddd " (a point, six digits, a space).
+bool IsPointSixDigitsSpace(const char* p) {
+  uint64_t expected;
+  std::memcpy(&expected, ".000000 ", 8);
+  const uint64_t t = Load8(p) ^ expected;  // digits become 0..9, point and space 0
+  return (((t + 0x7676767676767676ull) | t) & kHighBits) == 0 && (t & 0xFF000000000000FFull) == 0;
+}
+
+// The value of the `count` (1 to 8) digits at `p`: they are shifted to the word's top, so that the
+// bytes below read as leading zeros, then combined pairwise.
+uint64_t DigitsValue(const char* p, unsigned count) {
+  uint64_t word = (Load8(p) & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+  return (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
+}
+
+// Bit i set when p[i] is a line end, for the 64 bytes at `p`.
+uint64_t LineEnds64(const char* p) {
+#if defined(OBJSEQ_READER_SSE2)
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto ends16 = [&](int at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << at;
+  };
+  return ends16(0) | ends16(16) | ends16(32) | ends16(48);
+#else
+  uint64_t mask = 0;
+  for (int i = 0; i < 8; ++i) {
+    // Exactly the zero bytes of word ^ LF get their high bit; gathered into one byte.
+    const uint64_t x = Load8(p + 8 * i) ^ 0x0A0A0A0A0A0A0A0Aull;
+    const uint64_t zero = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & kHighBits;
+    mask |= ((zero >> 7) * 0x0102040810204080ull >> 56) << (8 * i);
+  }
+  return mask;
+#endif
+}
+
+// The line ends ahead of a run, 64 bytes at a time.
+class LineEnds {
+ public:
+  // The end of the line at `p` (which starts right after the last end returned), or null when it
+  // is not within 64 bytes. The 64 bytes at `p` must be readable.
+  const char* Next(const char* p) {
+    if (ends_ == 0) {
+      base_ = p;
+      ends_ = LineEnds64(p);
+      if (ends_ == 0) return nullptr;
+    }
+    const char* end = base_ + std::countr_zero(ends_);
+    ends_ &= ends_ - 1;
+    return end;
+  }
+
+ private:
+  const char* base_ = nullptr;
+  uint64_t ends_ = 0;
+};
+
+// A run of vertex lines "v X Y Z " from `p` on, each X, Y and Z an optional minus, one to seven
+// integer digits without a leading zero, then ".dddddd ". Returns where the run ended (the
+// start of the first line not taken) and counts its lines in `count`.
+const char* PlainVertexRun(const char* p, const char* end, int64_t& count) {
+  int64_t lines = 0;
+  LineEnds ends;
+  while (std::size_t(end - p) >= kFastRunMargin) {
+    const char* const line_end = ends.Next(p);
+    if (!line_end || p[0] != 'v' || p[1] != ' ') break;
+    const char* q = p + 2;
+    bool plain = true;
+    for (int axis = 0; axis < 3 && plain; ++axis) {
+      q += *q == '-';
+      const unsigned digits = LeadingDigits(q);
+      plain = digits - 1 < 7 && (digits == 1 || *q != '0') && IsPointSixDigitsSpace(q + digits);
+      q += digits + 8;
+    }
+    if (!plain || q != line_end) break;
+    p = line_end + 1;
+    ++lines;
+  }
+  count = lines;
+  return p;
+}
+
+// A run of face lines "f A B C D" from `p` on, each index of one to eight digits without a leading
+// zero and within [low, high]; the indices are mixed into `hash` in order. Returns where the run
+// ended and counts its lines in `count`.
+const char* PlainFaceRun(const char* p, const char* end, int64_t low, int64_t high, uint64_t& hash,
+                         int64_t& count) {
+  int64_t lines = 0;
+  uint64_t mixed = hash;
+  LineEnds ends;
+  while (std::size_t(end - p) >= kFastRunMargin) {
+    const char* const line_end = ends.Next(p);
+    if (!line_end || *p != 'f') break;
+    const char* q = p + 1;
+    int64_t indices[4];
+    bool plain = true;
+    for (int64_t& index : indices) {
+      const unsigned digits = q[0] == ' ' ? LeadingDigits(q + 1) : 0;
+      if (digits - 1 >= 8 || q[1] == '0') {
+        plain = false;
+        break;
+      }
+      index = int64_t(DigitsValue(q + 1, digits));
+      plain &= index >= low && index <= high;
+      q += 1 + digits;
+    }
+    if (!plain || q != line_end) break;
+    mixed = MixFace(mixed, indices);
+    p = line_end + 1;
+    ++lines;
+  }
+  hash = mixed;
+  count = lines;
+  return p;
 }
 
 }  // namespace
@@ -183,6 +301,12 @@ void FrameReader::Fail(std::string_view what, std::string_view line) {
 void FrameReader::Feed(const char* data, std::size_t size) {
   summary_.bytes += int64_t(size);
   while (size > 0 && !done()) {
+    if (partial_.empty() && (state_ == State::kVertices || state_ == State::kFaces)) {
+      const char* const run_end = FastRun(data, data + size);
+      size -= std::size_t(run_end - data);
+      data = run_end;
+      if (size == 0) return;
+    }
     const char* end = static_cast<const char*>(std::memchr(data, '\n', size));
     const std::size_t length = end ? std::size_t(end - data) : size;
     if (partial_too_long_ || partial_.size() + length > kLongestLine) {
@@ -208,6 +332,23 @@ void FrameReader::Feed(const char* data, std::size_t size) {
     data += length + 1;
     size -= length + 1;
   }
+}
+
+const char* FrameReader::FastRun(const char* data, const char* end) {
+  int64_t lines = 0;
+  GroupShape& group = summary_.groups.back();
+  if (state_ == State::kVertices) {
+    data = PlainVertexRun(data, end, lines);
+    group.vertices += lines;
+    summary_.vertices += lines;
+  } else {
+    data = PlainFaceRun(data, end, block_first_vertex_ + 1, block_first_vertex_ + group.vertices,
+                        group.face_hash, lines);
+    group.faces += lines;
+    summary_.faces += lines;
+  }
+  summary_.lines += lines;
+  return data;
 }
 
 void FrameReader::Line(std::string_view line) {
@@ -302,11 +443,6 @@ void FrameReader::Line(std::string_view line) {
 }
 
 void FrameReader::VertexLine(std::string_view line) {
-  if (IsPlainVertexLine(line.data() + 2, line.data() + line.size())) {
-    ++summary_.vertices;
-    ++summary_.groups.back().vertices;
-    return;
-  }
   std::string_view rest = line.substr(2);
   bool finite = true;
   for (int axis = 0; axis < 3; ++axis) {
@@ -338,18 +474,9 @@ void FrameReader::VertexLine(std::string_view line) {
 void FrameReader::FaceLine(std::string_view line) {
   GroupShape& group = summary_.groups.back();
   const int64_t low = block_first_vertex_ + 1, high = block_first_vertex_ + group.vertices;
-  int64_t indices[4];
-  if (ReadPlainFaceLine(line.data() + 1, line.data() + line.size(), indices) && indices[0] >= low &&
-      indices[0] <= high && indices[1] >= low && indices[1] <= high && indices[2] >= low &&
-      indices[2] <= high && indices[3] >= low && indices[3] <= high) {
-    for (int64_t index : indices) group.face_hash = MixIndex(group.face_hash, index);
-    ++group.faces;
-    ++summary_.faces;
-    return;
-  }
   std::string_view rest = line.substr(1);
-  for (int corner = 0; corner < 4; ++corner) {
-    int64_t index = 0;
+  int64_t indices[4];
+  for (int64_t& index : indices) {
     bool huge = false;
     if (!Consume(rest, " ") || !ReadInteger(rest, index, huge)) {
       Fail("expected a face line \"f A B C D\" (four indices; a triangle repeats its last corner)",
@@ -367,12 +494,12 @@ void FrameReader::FaceLine(std::string_view line) {
       }
       ++summary_.indices_outside;
     }
-    group.face_hash = MixIndex(group.face_hash, index);
   }
   if (!rest.empty()) {
     Fail("expected a face line \"f A B C D\" (four indices)", line);
     return;
   }
+  group.face_hash = MixFace(group.face_hash, indices);
   ++group.faces;
   ++summary_.faces;
 }

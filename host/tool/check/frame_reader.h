@@ -73,6 +73,9 @@ class FrameReader {
     kFaces,          // face lines, or the first empty line
     kFacesEnded,     // after the first empty line following the faces
   };
+  // Reads the plain vertex or face lines at `data` while the state is one of them; returns where
+  // the lines it did not take start.
+  const char* FastRun(const char* data, const char* end);
   void Line(std::string_view line);
   void VertexLine(std::string_view line);
   void FaceLine(std::string_view line);

@@ -6,14 +6,17 @@
 #include <system_error>
 
 #include "message_text.h"
+#include "read_ahead.h"
 #include "stale_frames.h"
 
 namespace objseq {
 namespace fs = std::filesystem;
 namespace {
 
-// Big enough that a read costs little per byte, small enough to stay in the cache.
+// Big enough that a read costs little per byte, small enough to stay in the cache; read up to
+// kBlocksAhead blocks ahead, so that the disk stays busy while a block is checked.
 constexpr std::size_t kReadSize = std::size_t(1) << 20;
+constexpr int kBlocksAhead = 8;
 
 // "shot_005.obj" or "shot_005.obj .. shot_007.obj".
 std::string NameSpan(const std::string& first, const std::string& last) {
@@ -122,15 +125,13 @@ FrameSummary ReadFrameFile(const fs::path& path) {
   if (error) return cannot_read("cannot read it: " + error.message());
   if (fs::is_directory(status)) return cannot_read("it is a folder, not a frame file");
   if (!fs::is_regular_file(status)) return cannot_read("it is not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return cannot_read("cannot open it");
-  std::vector<char> buffer(kReadSize);
+  ReadAhead in(path, kReadSize, kBlocksAhead);
+  if (!in.is_open()) return cannot_read("cannot open it");
+  std::string_view block;
   while (!reader.done()) {
-    in.read(buffer.data(), std::streamsize(buffer.size()));
-    const std::streamsize got = in.gcount();
-    if (got > 0) reader.Feed(buffer.data(), std::size_t(got));
-    if (in.eof()) break;
-    if (!in) return cannot_read("reading it failed");
+    if (!in.Next(block)) return cannot_read("reading it failed");
+    if (block.empty()) break;
+    reader.Feed(block.data(), block.size());
   }
   return reader.Finish();
 }
