@@ -1,4 +1,6 @@
 // The object table (docs/host-abi.md, section 4.8): BaseObject.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "session.h"
@@ -6,10 +8,23 @@
 namespace quorhost {
 namespace {
 
+// The number of points the indices of `polygons` need: the largest index plus one, or INT64_MAX
+// when an index is negative (no number of points holds it).
+int64_t PointsNeeded(const std::vector<Poly>& polygons) {
+  int32_t low = 0, high = -1;
+  for (const Poly& p : polygons) {
+    low = std::min({low, p.a, p.b, p.c, p.d});
+    high = std::max({high, p.a, p.b, p.c, p.d});
+  }
+  return low < 0 ? INT64_MAX : int64_t(high) + 1;
+}
+
 // Notes the first polygon of `obj` whose indices fall outside its points, once per object path:
-// such a polygon is written as given, and readers of the file refuse it.
+// such a polygon is written as given, and readers of the file refuse it. The plug-in asks for the
+// polygons of every object of every frame: the indices are looked at once per polygon array.
 void NoteIndexProblem(Session& s, const Object& obj) {
   const int64_t count = static_cast<int64_t>(obj.points().size());
+  if (obj.polygons.Remembered(PointsNeeded) <= count) return;
   for (size_t i = 0; i < obj.polygons.size(); ++i) {
     const Poly& p = obj.polygons[i];
     for (int32_t index : {p.a, p.b, p.c, p.d}) {

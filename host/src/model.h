@@ -2,6 +2,7 @@
 // arbitrarily deep hierarchies are built, copied, converted and freed in bounded stack.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,22 +32,39 @@ class SharedArray {
  public:
   SharedArray() = default;
   SharedArray(std::vector<T> values)  // implicit: an array is made from its values
-      : data_(values.empty() ? nullptr
-                             : std::make_shared<const std::vector<T>>(std::move(values))) {}
-  const std::vector<T>& get() const { return data_ ? *data_ : Empty(); }
+      : data_(values.empty() ? nullptr : std::make_shared<const Block>(std::move(values))) {}
+  const std::vector<T>& get() const { return data_ ? data_->values : Empty(); }
   size_t size() const { return get().size(); }
   bool empty() const { return get().empty(); }
   const T* data() const { return get().data(); }
   const T& operator[](size_t i) const { return get()[i]; }
   // True when both hold the same array (not merely equal values).
   bool SharesWith(const SharedArray& other) const { return data_ == other.data_; }
+  // A number `compute(values)` worked out once per array and kept with it, for every holder: the
+  // values never change. One such number per array, so one kind of question per element type.
+  template <class Compute>
+  int64_t Remembered(Compute compute) const {
+    if (!data_) return compute(Empty());
+    int64_t value = data_->remembered.load(std::memory_order_relaxed);
+    if (value == kNotYet) {
+      value = compute(data_->values);
+      data_->remembered.store(value, std::memory_order_relaxed);
+    }
+    return value;
+  }
 
  private:
+  static constexpr int64_t kNotYet = INT64_MIN;
+  struct Block {
+    explicit Block(std::vector<T> v) : values(std::move(v)) {}
+    const std::vector<T> values;
+    mutable std::atomic<int64_t> remembered{kNotYet};
+  };
   static const std::vector<T>& Empty() {
     static const std::vector<T> empty;
     return empty;
   }
-  std::shared_ptr<const std::vector<T>> data_;
+  std::shared_ptr<const Block> data_;
 };
 
 // A generator's polygon mesh in its own space, and its points as an R11_5 session serves them.
