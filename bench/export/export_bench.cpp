@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -247,24 +249,27 @@ const std::string& FrameBytes() {
   return bytes;
 }
 
+// The I/O floor's work: `bytes` to a new file at `path`, 1 MiB per write. False when it failed.
+bool WriteFloorFile(const std::string& path, const std::string& bytes) {
+  constexpr size_t kChunk = 1 << 20;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t at = 0; ok && at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, std::min(kChunk, bytes.size() - at));
+    ok = n > 0;
+    at += ok ? size_t(n) : 0;
+  }
+  return ::close(fd) == 0 && ok;
+}
+
 void BM_IoFloor(benchmark::State& state) {
   const std::string& bytes = FrameBytes();
   const fs::path folder = Folder();
   const std::string path = (folder / "floor.obj").string();
-  constexpr size_t kChunk = 1 << 20;
   for (auto _ : state) {
     ClearOutsideTiming(state, folder);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) state.SkipWithError("open failed");
-    for (size_t at = 0; fd >= 0 && at < bytes.size();) {
-      ssize_t n = ::write(fd, bytes.data() + at, std::min(kChunk, bytes.size() - at));
-      if (n <= 0) {
-        state.SkipWithError("write failed");
-        break;
-      }
-      at += size_t(n);
-    }
-    if (fd >= 0) ::close(fd);
+    if (!WriteFloorFile(path, bytes)) state.SkipWithError("write failed");
   }
   EmptyFolder(folder);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
@@ -315,6 +320,82 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// --- Paired rounds -------------------------------------------------------------------------------
+// This machine's speed drifts by as much as a third over tens of seconds, while the repetitions of
+// one benchmark follow each other within seconds: ratios of figures measured a minute apart say as
+// much about the drift as about the code. The goals are therefore judged from rounds: a round
+// times every figure once, within a few seconds, in alternating order, and each figure is the
+// median of its rounds, which a stall of the machine in one round does not move.
+
+// A round's marginal frame: (kRoundFrames frames - 1 frame) / (kRoundFrames - 1).
+constexpr int kRoundFrames = 11;
+
+template <class Work>
+double TimedMs(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+struct Round {
+  double objseq = 0, sink = 0, writer = 0, snprintf_ms = 0, to_chars = 0, floor = 0;
+};
+
+// The marginal frame of objseq's export, into files or into the null sink.
+double MarginalFrameMs(bool discard) {
+  objseq::PluginSession& session = SessionFor(discard);
+  const fs::path folder = Folder();
+  double ms[2];
+  for (int i = 0; i < 2; ++i) {
+    const quorhost::Scene scene = GridScene(i == 0 ? 1 : kRoundFrames);
+    EmptyFolder(folder);
+    ms[i] = TimedMs([&] {
+      if (!Export(session, scene, folder / "scene.obj")) std::abort();
+    });
+  }
+  EmptyFolder(folder);
+  return (ms[1] - ms[0]) / (kRoundFrames - 1);
+}
+
+double WriterMs(int mode) {
+  WriterFixture& f = Writer();
+  const fs::path folder = Folder();
+  EmptyFolder(folder);
+  quorhost::PluginFilename name((folder / "writer.obj").string());
+  const double ms = TimedMs([&] {
+    if (f.write(f.doc, name.get(), mode) != 0) std::abort();
+  });
+  EmptyFolder(folder);
+  return ms;
+}
+
+double FloorMs() {
+  const std::string& bytes = FrameBytes();
+  const fs::path folder = Folder();
+  EmptyFolder(folder);
+  const double ms = TimedMs([&] {
+    if (!WriteFloorFile((folder / "floor.obj").string(), bytes)) std::abort();
+  });
+  EmptyFolder(folder);
+  return ms;
+}
+
+Round MeasureRound(bool reversed) {
+  Round r;
+  std::vector<std::function<void()>> steps = {
+      [&] { r.objseq = MarginalFrameMs(false); },
+      [&] { r.sink = MarginalFrameMs(true); },
+      [&] { r.writer = WriterMs(0); },
+      [&] { r.snprintf_ms = WriterMs(1); },
+      [&] { r.to_chars = WriterMs(2); },
+      [&] { r.floor = FloorMs(); },
+  };
+  if (reversed) std::reverse(steps.begin(), steps.end());
+  for (const std::function<void()>& step : steps) step();
+  return r;
+}
+
 // The console output as usual, and each run's time per iteration kept by name for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -352,36 +433,59 @@ void Line(const char* what, double ms, double cpu_ms) {
 }
 
 void Goal(const char* what, double value, const char* relation, double limit) {
-  bool met = relation[0] == '<' ? value <= limit : value >= limit;
+  const bool met = relation[0] == '<' ? value <= limit : value >= limit;
   std::printf("  %-44s %9.2fx (goal %s %.2fx) %s\n", what, value, relation, limit,
               met ? "met" : "NOT MET");
 }
 
-void PrintSummary(const SummaryReporter& r, long rss1, long rss50) {
+void PrintSummary(const SummaryReporter& r, const std::vector<Round>& rounds, long rss1,
+                  long rss50) {
   const std::string frames = "/frames:";
   auto marginal = [&](int sink, bool cpu) {
     std::string base = "BM_Export/sink:" + std::to_string(sink) + frames;
     double one = r.Ms(base + "1", cpu), many = r.Ms(base + std::to_string(kFramesLong), cpu);
     return (many - one) / (kFramesLong - 1);
   };
-  const double objseq = marginal(0, false), sink = marginal(1, false);
-  const double writer = r.Ms("BM_Writer/mode:0"), snprintf_ms = r.Ms("BM_Writer/mode:1");
-  const double to_chars = r.Ms("BM_Writer/mode:2"), floor = r.Ms("BM_IoFloor");
   const double small = r.Ms("BM_SmallScene");
-  std::printf(
-      "\nSummary (medians of %zu repetitions, temporary folder %s; wall clock, and in\n"
-      "brackets the CPU time of the thread that calls the plug-in):\n",
-      r.Count("BM_Export/sink:0/frames:1"), fs::temp_directory_path().c_str());
-  Line("objseq's marginal frame", objseq, marginal(0, true));
-  Line("the same into a null sink", sink, marginal(1, true));
-  Line("the plug-in's writer alone", writer, r.Ms("BM_Writer/mode:0", true));
-  Line("snprintf reference writer", snprintf_ms, r.Ms("BM_Writer/mode:1", true));
-  Line("std::to_chars reference writer", to_chars, r.Ms("BM_Writer/mode:2", true));
-  Line("I/O floor (1 MiB writes)", floor, r.Ms("BM_IoFloor", true));
-  Line("small scene, 10,000 frames", small, r.Ms("BM_SmallScene", true));
+  if (r.Count("BM_Export/sink:0/frames:1") > 0) {
+    std::printf(
+        "\nFigures (medians of %zu repetitions, temporary folder %s; wall clock, and in\n"
+        "brackets the CPU time of the thread that calls the plug-in):\n",
+        r.Count("BM_Export/sink:0/frames:1"), fs::temp_directory_path().c_str());
+    Line("objseq's marginal frame", marginal(0, false), marginal(0, true));
+    Line("the same into a null sink", marginal(1, false), marginal(1, true));
+    Line("the plug-in's writer alone", r.Ms("BM_Writer/mode:0"), r.Ms("BM_Writer/mode:0", true));
+    Line("snprintf reference writer", r.Ms("BM_Writer/mode:1"), r.Ms("BM_Writer/mode:1", true));
+    Line("std::to_chars reference writer", r.Ms("BM_Writer/mode:2"),
+         r.Ms("BM_Writer/mode:2", true));
+    Line("I/O floor (1 MiB writes)", r.Ms("BM_IoFloor"), r.Ms("BM_IoFloor", true));
+    Line("small scene, 10,000 frames", small, r.Ms("BM_SmallScene", true));
+  }
   std::printf("  %-44s %10.1f MiB\n", "peak resident memory, 1 frame", rss1 / 1024.0);
   std::printf("  %-44s %10.1f MiB\n", "peak resident memory, 50 frames", rss50 / 1024.0);
-  if (objseq > 0 && sink > 0) {
+
+  std::printf("\nGoals\n");
+  double objseq = 0, sink = 0, snprintf_ms = 0, to_chars = 0, floor = 0;
+  if (!rounds.empty()) {
+    std::printf(
+        "From %zu rounds, each timing every figure once within seconds (a marginal frame: %d\n"
+        "frames minus 1, divided by %d); each figure's median over the rounds, and its range:\n",
+        rounds.size(), kRoundFrames, kRoundFrames - 1);
+    auto figure = [&](const char* what, double Round::*field) {
+      std::vector<double> values;
+      for (const Round& round : rounds) values.push_back(round.*field);
+      const double median = Median(values);
+      std::printf("  %-44s %10.1f ms (%.1f to %.1f)\n", what, median,
+                  *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+      return median;
+    };
+    objseq = figure("objseq's marginal frame", &Round::objseq);
+    sink = figure("the same into a null sink", &Round::sink);
+    figure("the plug-in's writer alone", &Round::writer);
+    snprintf_ms = figure("snprintf reference writer", &Round::snprintf_ms);
+    to_chars = figure("std::to_chars reference writer", &Round::to_chars);
+    floor = figure("I/O floor (1 MiB writes)", &Round::floor);
     Goal("objseq / null sink", objseq / sink, "<=", 1.3);
     Goal("snprintf / objseq", snprintf_ms / objseq, ">=", 12);
     Goal("to_chars / objseq", to_chars / objseq, ">=", 4);
@@ -389,8 +493,8 @@ void PrintSummary(const SummaryReporter& r, long rss1, long rss50) {
   }
   if (rss1 > 0 && rss50 > 0)
     Goal("peak memory, 50 frames / 1 frame", double(rss50) / rss1, "<=", 1.05);
-  std::printf("  %-44s %s\n", "small scene under a second",
-              small > 0 && small < 1000 ? "met" : "NOT MET");
+  if (small > 0)
+    std::printf("  %-44s %s\n", "small scene under a second", small < 1000 ? "met" : "NOT MET");
 }
 
 void ExportArguments(benchmark::internal::Benchmark* b) {
@@ -410,17 +514,42 @@ BENCHMARK(BM_Writer)
 BENCHMARK(BM_IoFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// `--rounds=N` (default 9; 0 for none), taken out of the arguments Google Benchmark reads.
+int TakeRounds(int& argc, char** argv) {
+  int rounds = 9;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("--rounds="))
+      rounds = std::atoi(arg.c_str() + 9);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return rounds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == kRssChildFlag) return RssChild(std::atoi(argv[2]));
+  const int round_count = TakeRounds(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::vector<Round> rounds;
+  for (int i = 0; i < round_count; ++i) {
+    const Round& r = rounds.emplace_back(MeasureRound(i % 2 == 1));
+    std::fprintf(stderr,
+                 "round %d of %d: objseq %.1f, null sink %.1f, writer %.1f, snprintf %.1f, "
+                 "to_chars %.1f, I/O floor %.1f ms\n",
+                 i + 1, round_count, r.objseq, r.sink, r.writer, r.snprintf_ms, r.to_chars,
+                 r.floor);
+  }
   fixtures() = Fixtures();
   const long rss1 = PeakRssOfExport(1), rss50 = PeakRssOfExport(50);
-  PrintSummary(reporter, rss1, rss50);
+  PrintSummary(reporter, rounds, rss1, rss50);
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(fs::temp_directory_path() / "quor_export_bench", ignored);
