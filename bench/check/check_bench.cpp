@@ -1,7 +1,8 @@
-// objseq check reading one frame file of 64 MB (one group of random vertices and quads) against
-// the disk's own read speed: the same file read in the same 1 MiB blocks, doing nothing with the
-// bytes. Warm runs read from the page cache; cold runs (`cold:1`) drop the file's pages before
-// every iteration, outside the timed region, so each read comes from the disk.
+// objseq check reading one frame file of 64 MB (one group of random vertices and quads), and a
+// sequence of four such frames, against the disk's own read speed: the same files read in the same
+// 1 MiB blocks, doing nothing with the bytes. Warm runs read from the page cache; cold runs
+// (`cold:1`) drop the files' pages before every iteration, outside the timed region, so each read
+// comes from the disk. Times are wall-clock times: objseq check reads on threads of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,6 +56,29 @@ const fs::path& FrameFile() {
   return path;
 }
 
+constexpr int kSequenceFrames = 4;
+
+// The frame file copied to the frames of a sequence of its own, "_00" to "_03" (the width the last
+// frame gives): copies, so that each is read from the disk in a cold run. Written once per process.
+const std::vector<fs::path>& SequenceFiles() {
+  static const std::vector<fs::path> paths = [] {
+    std::vector<fs::path> files;
+    for (int i = 0; i < kSequenceFrames; ++i) {
+      const fs::path file =
+          fs::temp_directory_path() /
+          ("quor_check_bench_seq_" + std::to_string(getpid()) + "_0" + std::to_string(i) + ".obj");
+      fs::copy_file(FrameFile(), file, fs::copy_options::overwrite_existing);
+      files.push_back(file);
+    }
+    return files;
+  }();
+  static const int removed_at_exit = std::atexit([] {
+    for (const fs::path& file : SequenceFiles()) fs::remove(file);
+  });
+  (void)removed_at_exit;
+  return paths;
+}
+
 // Drops the file's pages from the page cache, so that the next read comes from the disk.
 void DropCached(const fs::path& path) {
   const int fd = open(path.c_str(), O_RDONLY);
@@ -64,46 +88,85 @@ void DropCached(const fs::path& path) {
   close(fd);
 }
 
+// Times `read(files)`, which returns the bytes it read.
 template <typename Read>
-void Measure(benchmark::State& state, Read read) {
-  const fs::path& path = FrameFile();
+void Measure(benchmark::State& state, const std::vector<fs::path>& files, Read read) {
   const bool cold = state.range(0) != 0;
   int64_t bytes = 0;
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
-      DropCached(path);
+      for (const fs::path& file : files) DropCached(file);
       state.ResumeTiming();
     }
-    bytes += read(path);
+    bytes += read(files);
   }
   state.SetBytesProcessed(bytes);
 }
 
-// The disk's own speed: the file read in the checker's blocks, the bytes unused.
-void BM_ReadOnly(benchmark::State& state) {
-  Measure(state, [](const fs::path& path) {
+int64_t ReadEach(const std::vector<fs::path>& files) {
+  std::vector<char> buffer(size_t(1) << 20);
+  int64_t bytes = 0;
+  for (const fs::path& path : files) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> buffer(size_t(1) << 20);
-    int64_t bytes = 0;
     while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
       bytes += in.gcount();
       benchmark::DoNotOptimize(buffer.data());
     }
-    return bytes;
-  });
+  }
+  return bytes;
 }
-BENCHMARK(BM_ReadOnly)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The disk's own speed: the file read in the checker's blocks, the bytes unused.
+void BM_ReadOnly(benchmark::State& state) { Measure(state, {FrameFile()}, ReadEach); }
+BENCHMARK(BM_ReadOnly)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // objseq check's reading of the same file.
 void BM_CheckFrame(benchmark::State& state) {
-  Measure(state, [&](const fs::path& path) {
-    const objseq::FrameSummary summary = objseq::ReadFrameFile(path);
+  Measure(state, {FrameFile()}, [&](const std::vector<fs::path>& files) {
+    const objseq::FrameSummary summary = objseq::ReadFrameFile(files[0]);
     if (!summary.sound()) state.SkipWithError("the generated frame is not sound");
     return summary.bytes;
   });
 }
-BENCHMARK(BM_CheckFrame)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckFrame)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The four frames read one after the other, and objseq check of them as a sequence.
+void BM_ReadOnlySequence(benchmark::State& state) { Measure(state, SequenceFiles(), ReadEach); }
+BENCHMARK(BM_ReadOnlySequence)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CheckSequence(benchmark::State& state) {
+  const fs::path& first = SequenceFiles().front();
+  const std::string name = first.filename().string();
+  const objseq::Sequence sequence{first.parent_path(), name.substr(0, name.rfind('_'))};
+  Measure(state, SequenceFiles(), [&](const std::vector<fs::path>&) {
+    const objseq::SequenceReport report = objseq::CheckSequence(sequence);
+    if (!report.sound() || report.files.size() != kSequenceFrames)
+      state.SkipWithError("the generated sequence is not sound");
+    return report.bytes;
+  });
+}
+BENCHMARK(BM_CheckSequence)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The reader alone, on the bytes in memory.
 void BM_ReaderInMemory(benchmark::State& state) {
@@ -115,6 +178,6 @@ void BM_ReaderInMemory(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_ReaderInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

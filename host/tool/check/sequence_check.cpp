@@ -1,7 +1,9 @@
 #include "sequence_check.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
+#include <future>
 #include <map>
 #include <system_error>
 
@@ -105,6 +107,44 @@ std::string TopologyDifference(const std::vector<GroupShape>& first, int64_t fir
   return "";
 }
 
+// Reads the frame files, kFilesAtOnce at a time, each on a thread of its own (the reading of one
+// file is bound by one processor), and hands their summaries back in the files' order. Without a
+// thread to be had, a file is read when its summary is asked for.
+class FramesInOrder {
+ public:
+  FramesInOrder(const fs::path& folder, const std::vector<FrameFile>& files)
+      : folder_(folder), files_(files) {
+    while (started_ < files_.size() && pending_.size() < kFilesAtOnce) Start();
+  }
+  // The summary of the next file, in order; at most once per file.
+  FrameSummary Next() {
+    if (pending_.empty()) return ReadFrameFile(Path(next_++));
+    FrameSummary summary = pending_.front().get();
+    pending_.pop_front();
+    ++next_;
+    if (started_ < files_.size()) Start();
+    return summary;
+  }
+
+ private:
+  static constexpr size_t kFilesAtOnce = 2;
+  fs::path Path(size_t i) const { return folder_ / PathFromUtf8(files_[i].name); }
+  void Start() {
+    if (started_ != next_ + pending_.size()) return;  // reading in order on this thread
+    try {
+      pending_.push_back(std::async(std::launch::async, ReadFrameFile, Path(started_)));
+      ++started_;
+    } catch (const std::system_error&) {
+      // No thread: the files not started are read by Next.
+    }
+  }
+
+  const fs::path& folder_;
+  const std::vector<FrameFile>& files_;
+  std::deque<std::future<FrameSummary>> pending_;  // files next_ .. started_ - 1, being read
+  size_t next_ = 0, started_ = 0;
+};
+
 std::string DescribeTemporaries(const std::vector<std::string>& names) {
   return CountText(int64_t(names.size()), "temporary file", "temporary files") +
          " of a stopped export remain (" + NameSpan(names.front(), names.back()) +
@@ -169,8 +209,9 @@ SequenceReport CheckSequence(const Sequence& sequence, const CheckOptions& optio
 
   std::optional<FrameSummary> first;  // the first complete frame: the others' reference
   int64_t first_frame = 0;
+  FramesInOrder frames(sequence.folder, files);
   for (const FrameFile& file : files) {
-    FrameSummary summary = ReadFrameFile(sequence.folder / PathFromUtf8(file.name));
+    FrameSummary summary = frames.Next();
     report.bytes += summary.bytes;
     if (summary.format_problem) {
       report.problems.push_back(
