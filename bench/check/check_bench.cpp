@@ -117,14 +117,14 @@ int64_t ReadEach(const std::vector<fs::path>& files) {
   return bytes;
 }
 
+// Each reading from the page cache (cold:0) and from the disk (cold:1), by the wall clock.
+void WarmAndCold(benchmark::internal::Benchmark* b) {
+  b->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // The disk's own speed: the file read in the checker's blocks, the bytes unused.
 void BM_ReadOnly(benchmark::State& state) { Measure(state, {FrameFile()}, ReadEach); }
-BENCHMARK(BM_ReadOnly)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ReadOnly)->Apply(WarmAndCold);
 
 // objseq check's reading of the same file.
 void BM_CheckFrame(benchmark::State& state) {
@@ -134,21 +134,11 @@ void BM_CheckFrame(benchmark::State& state) {
     return summary.bytes;
   });
 }
-BENCHMARK(BM_CheckFrame)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CheckFrame)->Apply(WarmAndCold);
 
 // The four frames read one after the other, and objseq check of them as a sequence.
 void BM_ReadOnlySequence(benchmark::State& state) { Measure(state, SequenceFiles(), ReadEach); }
-BENCHMARK(BM_ReadOnlySequence)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ReadOnlySequence)->Apply(WarmAndCold);
 
 void BM_CheckSequence(benchmark::State& state) {
   const fs::path& first = SequenceFiles().front();
@@ -161,12 +151,7 @@ void BM_CheckSequence(benchmark::State& state) {
     return report.bytes;
   });
 }
-BENCHMARK(BM_CheckSequence)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CheckSequence)->Apply(WarmAndCold);
 
 // The reader alone, on the bytes in memory.
 void BM_ReaderInMemory(benchmark::State& state) {
