@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a frame file with objseq check's reader, once whole and once in pieces
-// whose sizes come from the input, and aborts when the two readings differ or when what the
-// reader returns does not add up (its groups' counts against its totals, a problem without text).
+// Reads arbitrary bytes as a frame file with objseq check's reader, once whole, once in pieces
+// whose sizes come from the input and once taking the plain lines past the middle as a run read
+// apart, and aborts when the readings differ or when what the reader returns does not add up (its
+// groups' counts against its totals, a problem without text).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.Feed(part.data(), part.size());
   }
   const objseq::FrameSummary pieces = reader.Finish();
+
+  // A third reading that takes the plain lines from the first line start past the middle as a
+  // run read apart, as the reading of a large file on two threads does.
+  objseq::FrameReader apart;
+  size_t start = bytes.size() / 2;
+  while (start > 0 && start < bytes.size() && bytes[start - 1] != '\n') ++start;
+  apart.Feed(bytes.data(), start);
+  const objseq::PlainRun run = objseq::ReadPlainRun(bytes.data() + start, bytes.size() - start,
+                                                    int64_t(start), int64_t(start) + piece * 8);
+  const size_t resume = apart.TakeRun(run) ? size_t(run.end) : start;
+  apart.Feed(bytes.data() + resume, bytes.size() - resume);
+  const objseq::FrameSummary taken = apart.Finish();
+  Expect(SameProblem(whole.format_problem, taken.format_problem) &&
+             SameProblem(whole.index_problem, taken.index_problem) &&
+             SameProblem(whole.coordinate_problem, taken.coordinate_problem) &&
+             whole.groups == taken.groups && whole.lines == taken.lines &&
+             whole.bytes == taken.bytes,
+         "a run read apart reads otherwise");
 
   Expect(SameProblem(whole.format_problem, pieces.format_problem), "format problems differ");
   Expect(SameProblem(whole.index_problem, pieces.index_problem), "index problems differ");

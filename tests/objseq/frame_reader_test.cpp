@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "same_summary.h"
+
 namespace objseq {
 namespace {
 
@@ -295,18 +297,7 @@ TEST(FrameReaderTest, ReadingInBulkAgreesWithReadingLineByLine) {
     FrameReader bytewise;
     for (char b : bytes) bytewise.Feed(&b, 1);
     const FrameSummary one = bytewise.Finish(), whole = ReadFrame(bytes);
-    auto problem = [](const std::optional<FrameProblem>& p) {
-      return p ? std::to_string(p->line) + ": " + p->text : std::string("none");
-    };
-    EXPECT_EQ(problem(whole.format_problem), problem(one.format_problem));
-    EXPECT_EQ(problem(whole.index_problem), problem(one.index_problem));
-    EXPECT_EQ(problem(whole.coordinate_problem), problem(one.coordinate_problem));
-    EXPECT_EQ(whole.groups, one.groups);
-    EXPECT_EQ(whole.vertices, one.vertices);
-    EXPECT_EQ(whole.faces, one.faces);
-    EXPECT_EQ(whole.lines, one.lines);
-    EXPECT_EQ(whole.indices_outside, one.indices_outside);
-    EXPECT_EQ(whole.coordinates_not_finite, one.coordinates_not_finite);
+    ExpectSameSummary(whole, one, true);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "frame_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -117,14 +118,14 @@ bool Consume(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
-// `hash` with one face's four indices mixed in. The four products are independent of `hash`, so
-// that only one multiplication per face lies on the chain from face to face.
-uint64_t MixFace(uint64_t hash, const int64_t (&indices)[4]) {
-  const uint64_t face =
+// A face's four indices as one well-mixed word.
+uint64_t FaceTerm(const int64_t (&indices)[4]) {
+  uint64_t face =
       uint64_t(indices[0]) * 0x9E3779B97F4A7C15ull ^ uint64_t(indices[1]) * 0xC2B2AE3D27D4EB4Full ^
       uint64_t(indices[2]) * 0x165667B19E3779F9ull ^ uint64_t(indices[3]) * 0xD6E8FEB86659FD93ull;
-  hash = (hash ^ face) * 0x9E3779B97F4A7C15ull;
-  return hash ^ (hash >> 29);
+  face ^= face >> 32;
+  face *= 0xD6E8FEB86659FD93ull;
+  return face ^ (face >> 32);
 }
 
 // --- The fast reading ---------------------------------------------------------------------
@@ -243,12 +244,15 @@ const char* PlainVertexRun(const char* p, const char* end, int64_t& count) {
 }
 
 // A run of face lines "f A B C D" from `p` on, each index of one to eight digits without a leading
-// zero and within [low, high]; the indices are mixed into `hash` in order. Returns where the run
-// ended and counts its lines in `count`.
-const char* PlainFaceRun(const char* p, const char* end, int64_t low, int64_t high, uint64_t& hash,
-                         int64_t& count) {
+// zero and within [low, high]; the faces are added to `hash` in order, and with kSeen, `seen_low`
+// and `seen_high` lowered and raised to the indices read. Returns where the run ended and counts
+// its lines in `count`.
+template <bool kSeen>
+const char* PlainFaceRun(const char* p, const char* end, int64_t low, int64_t high, FaceHash& hash,
+                         int64_t& seen_low, int64_t& seen_high, int64_t& count) {
   int64_t lines = 0;
-  uint64_t mixed = hash;
+  FaceHash faces = hash;
+  int64_t smallest = seen_low, largest = seen_high;
   LineEnds ends;
   while (std::size_t(end - p) >= kFastRunMargin) {
     const char* const line_end = ends.Next(p);
@@ -267,11 +271,17 @@ const char* PlainFaceRun(const char* p, const char* end, int64_t low, int64_t hi
       q += 1 + digits;
     }
     if (!plain || q != line_end) break;
-    mixed = MixFace(mixed, indices);
+    faces.Add(FaceTerm(indices));
+    if constexpr (kSeen) {
+      smallest = std::min({smallest, indices[0], indices[1], indices[2], indices[3]});
+      largest = std::max({largest, indices[0], indices[1], indices[2], indices[3]});
+    }
     p = line_end + 1;
     ++lines;
   }
-  hash = mixed;
+  hash = faces;
+  seen_low = smallest;
+  seen_high = largest;
   count = lines;
   return p;
 }
@@ -342,13 +352,60 @@ const char* FrameReader::FastRun(const char* data, const char* end) {
     group.vertices += lines;
     summary_.vertices += lines;
   } else {
-    data = PlainFaceRun(data, end, block_first_vertex_ + 1, block_first_vertex_ + group.vertices,
-                        group.face_hash, lines);
+    int64_t unused_low = 0, unused_high = 0;
+    data = PlainFaceRun<false>(data, end, block_first_vertex_ + 1,
+                               block_first_vertex_ + group.vertices, face_hash_, unused_low,
+                               unused_high, lines);
+    group.face_hash = face_hash_.sum;
     group.faces += lines;
     summary_.faces += lines;
   }
   summary_.lines += lines;
   return data;
+}
+
+bool FrameReader::TakeRun(const PlainRun& run) {
+  if (done() || !partial_.empty() || partial_too_long_ || summary_.bytes != run.begin ||
+      run.lines <= 0 || state_ != (run.faces ? State::kFaces : State::kVertices))
+    return false;
+  GroupShape& group = summary_.groups.back();
+  if (run.faces) {
+    if (run.low < block_first_vertex_ + 1 || run.high > block_first_vertex_ + group.vertices)
+      return false;  // read line by line, the reading names the index
+    face_hash_.Append(FaceHash{run.hash, run.power});
+    group.face_hash = face_hash_.sum;
+    group.faces += run.lines;
+    summary_.faces += run.lines;
+  } else {
+    group.vertices += run.lines;
+    summary_.vertices += run.lines;
+  }
+  summary_.lines += run.lines;
+  summary_.bytes += run.end - run.begin;
+  return true;
+}
+
+PlainRun ReadPlainRun(const char* data, std::size_t size, int64_t offset, int64_t last_start) {
+  PlainRun run;
+  run.begin = run.end = offset;
+  if (size == 0 || last_start < offset) return run;
+  // The runs take the lines that start where kFastRunMargin bytes still follow: up to last_start.
+  const std::size_t span = std::size_t(last_start - offset) + kFastRunMargin;
+  const char* const end = data + std::min(size, span);
+  const char* stop = data;
+  if (data[0] == 'v') {
+    stop = PlainVertexRun(data, end, run.lines);
+  } else if (data[0] == 'f') {
+    run.faces = true;
+    FaceHash faces;
+    run.low = INT64_MAX;
+    run.high = INT64_MIN;
+    stop = PlainFaceRun<true>(data, end, 1, INT64_MAX, faces, run.low, run.high, run.lines);
+    run.hash = faces.sum;
+    run.power = faces.power;
+  }
+  run.end = offset + (stop - data);
+  return run;
 }
 
 void FrameReader::Line(std::string_view line) {
@@ -386,6 +443,7 @@ void FrameReader::Line(std::string_view line) {
         return;
       }
       summary_.groups.emplace_back();
+      face_hash_ = FaceHash{};
       block_first_vertex_ = summary_.vertices;
       state_ = State::kVertices;
       return;
@@ -499,7 +557,8 @@ void FrameReader::FaceLine(std::string_view line) {
     Fail("expected a face line \"f A B C D\" (four indices)", line);
     return;
   }
-  group.face_hash = MixFace(group.face_hash, indices);
+  face_hash_.Add(FaceTerm(indices));
+  group.face_hash = face_hash_.sum;
   ++group.faces;
   ++summary_.faces;
 }

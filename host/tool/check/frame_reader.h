@@ -51,6 +51,37 @@ struct FrameSummary {
   bool sound() const { return complete() && !index_problem && !coordinate_problem; }
 };
 
+// A group's topology hash: the sum of its faces' terms, the k-th (from 0) times kFacePower^k, so
+// that the order counts and the hash of a run of faces read apart adds in, times the power its
+// first face has.
+struct FaceHash {
+  static constexpr uint64_t kFacePower = 0x9E3779B97F4A7C15ull;
+  uint64_t sum = 0, power = 1;
+  void Add(uint64_t term) {
+    sum += term * power;
+    power *= kFacePower;
+  }
+  void Append(const FaceHash& later) {
+    sum += later.sum * power;
+    power *= later.power;
+  }
+};
+
+// Plain vertex or face lines read apart from the reader, from a later part of the same file, by
+// ReadPlainRun; the reader takes them in place of reading those lines when it gets there.
+struct PlainRun {
+  bool faces = false;            // face lines, or vertex lines
+  int64_t begin = 0, end = 0;    // file offsets: the first line's start, the byte after the last
+  int64_t lines = 0;             // none: nothing to take
+  int64_t low = 0, high = 0;     // face lines: the smallest and the largest index
+  uint64_t hash = 0, power = 1;  // face lines: their FaceHash from the first
+};
+
+// The plain lines (as the reader's fast reading takes them, all of one kind) at `data`, a line
+// start at file offset `offset`, that start at or before file offset `last_start`; they end
+// earlier at the first line that is not plain, or where fewer than 64 of the `size` bytes follow.
+PlainRun ReadPlainRun(const char* data, std::size_t size, int64_t offset, int64_t last_start);
+
 // The longest line the format can hold: three coordinates of up to 309 integer digits.
 inline constexpr std::size_t kLongestLine = 1024;
 
@@ -62,6 +93,12 @@ class FrameReader {
   bool done() const { return summary_.format_problem.has_value(); }
   // The end of the file: what the file held. The reader is spent afterwards.
   FrameSummary Finish();
+  // The bytes fed so far (and taken in runs): the file offset the reader stands at.
+  int64_t offset() const { return summary_.bytes; }
+  // Takes `run` in place of feeding its bytes, when the reader stands at its start (at a line
+  // start: every byte before it fed, none after) among lines of its kind, and a face run's indices
+  // lie within the group's vertices. True when taken: feed on from run.end. False changes nothing.
+  bool TakeRun(const PlainRun& run);
 
  private:
   enum class State {
@@ -85,6 +122,7 @@ class FrameReader {
   State state_ = State::kHeader;
   FrameSummary summary_;
   int64_t block_first_vertex_ = 0;  // the vertices before the current block
+  FaceHash face_hash_;              // the current block's faces
   std::string partial_;             // the bytes of a line not yet ended
   bool partial_too_long_ = false;
 };

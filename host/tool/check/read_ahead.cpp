@@ -4,10 +4,18 @@
 
 namespace objseq {
 
+int64_t SharedFile::ReadAt(int64_t offset, char* out, std::size_t size) {
+  std::lock_guard lock(mutex_);
+  in_.clear();  // a read that reached the end set eof and fail
+  if (!in_.seekg(offset)) return -1;
+  in_.read(out, std::streamsize(size));
+  if (in_.bad() || (in_.fail() && !in_.eof())) return -1;
+  return int64_t(in_.gcount());
+}
+
 ReadAhead::ReadAhead(const std::filesystem::path& path, std::size_t block_bytes, int blocks)
-    : in_(path, std::ios::binary) {
-  open_ = bool(in_);
-  if (!open_) return;
+    : file_(path) {
+  if (!file_.is_open()) return;
   ring_.resize(std::size_t(blocks < 2 ? 2 : blocks));
   for (Block& block : ring_) block.bytes.resize(block_bytes);
   try {
@@ -28,9 +36,10 @@ ReadAhead::~ReadAhead() {
 }
 
 bool ReadAhead::ReadInto(Block& block) {
-  in_.read(block.bytes.data(), std::streamsize(block.bytes.size()));
-  block.size = std::size_t(in_.gcount());
-  return block.size > 0 || in_.eof();
+  const int64_t got = file_.ReadAt(next_offset_, block.bytes.data(), block.bytes.size());
+  block.size = got > 0 ? std::size_t(got) : 0;
+  next_offset_ += got > 0 ? got : 0;
+  return got >= 0;
 }
 
 void ReadAhead::Run() {
@@ -57,7 +66,7 @@ void ReadAhead::Run() {
 
 bool ReadAhead::Next(std::string_view& block) {
   block = {};
-  if (!open_) return false;
+  if (!file_.is_open()) return false;
   if (!thread_.joinable()) {
     Block& only = ring_[0];
     if (!ReadInto(only)) return false;

@@ -16,6 +16,22 @@
 
 namespace objseq {
 
+// One open file read at given offsets by any thread, one read at a time: readers that share it
+// read the same file, even when its name is given to another file meanwhile.
+class SharedFile {
+ public:
+  explicit SharedFile(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
+  bool is_open() const { return open_; }
+  // Reads up to `size` bytes at `offset` into `out`; the bytes read (fewer only at the end), or
+  // -1 when reading failed.
+  int64_t ReadAt(int64_t offset, char* out, std::size_t size);
+
+ private:
+  std::mutex mutex_;
+  std::ifstream in_;  // guarded by mutex_
+  const bool open_ = bool(in_);
+};
+
 class ReadAhead {
  public:
   // Opens `path` and starts reading it, up to `blocks` (at least 2) blocks of `block_bytes` ahead
@@ -26,23 +42,25 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  bool is_open() const { return open_; }
+  bool is_open() const { return file_.is_open(); }
   // The next block of the file, valid until the next call; empty at the end. False when reading
   // failed (the file's end is then not known).
   bool Next(std::string_view& block);
+  // The open file, for other readers of the same file.
+  SharedFile& file() { return file_; }
 
  private:
   struct Block {
     std::vector<char> bytes;
     std::size_t size = 0;
   };
-  // Reads the next block into `block`: false when reading failed. The stream is read by one
-  // thread only: the reading thread, or the caller's when there is none.
+  // Reads the next block into `block`: false when reading failed. Called by one thread only: the
+  // reading thread, or the caller's when there is none.
   bool ReadInto(Block& block);
   void Run();
 
-  std::ifstream in_;
-  bool open_ = false;
+  SharedFile file_;
+  int64_t next_offset_ = 0;  // of the next block's first byte
   std::vector<Block> ring_;  // block k of the file goes into ring_[k % size]
   // Guarded by mutex_. Blocks [0, filled_) are read; the caller has taken [0, taken_) and is done
   // with [0, released_); the last block read was the file's end (or a failure) once `ended_`.

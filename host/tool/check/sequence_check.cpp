@@ -2,23 +2,16 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <future>
 #include <map>
 #include <system_error>
 
 #include "message_text.h"
-#include "read_ahead.h"
 #include "stale_frames.h"
 
 namespace objseq {
 namespace fs = std::filesystem;
 namespace {
-
-// Big enough that a read costs little per byte, small enough to stay in the cache; read up to
-// kBlocksAhead blocks ahead, so that the disk stays busy while a block is checked.
-constexpr std::size_t kReadSize = std::size_t(1) << 20;
-constexpr int kBlocksAhead = 8;
 
 // "shot_005.obj" or "shot_005.obj .. shot_007.obj".
 std::string NameSpan(const std::string& first, const std::string& last) {
@@ -118,7 +111,7 @@ class FramesInOrder {
   }
   // The summary of the next file, in order; at most once per file.
   FrameSummary Next() {
-    if (pending_.empty()) return ReadFrameFile(Path(next_++));
+    if (pending_.empty()) return ReadFrameFile(Path(next_++), second_core_);
     FrameSummary summary = pending_.front().get();
     pending_.pop_front();
     ++next_;
@@ -132,7 +125,8 @@ class FramesInOrder {
   void Start() {
     if (started_ != next_ + pending_.size()) return;  // reading in order on this thread
     try {
-      pending_.push_back(std::async(std::launch::async, ReadFrameFile, Path(started_)));
+      pending_.push_back(
+          std::async(std::launch::async, ReadFrameFile, Path(started_), second_core_));
       ++started_;
     } catch (const std::system_error&) {
       // No thread: the files not started are read by Next.
@@ -141,6 +135,8 @@ class FramesInOrder {
 
   const fs::path& folder_;
   const std::vector<FrameFile>& files_;
+  // A file alone has both processors; files read two at a time have one each.
+  const bool second_core_ = files_.size() == 1;
   std::deque<std::future<FrameSummary>> pending_;  // files next_ .. started_ - 1, being read
   size_t next_ = 0, started_ = 0;
 };
@@ -152,29 +148,6 @@ std::string DescribeTemporaries(const std::vector<std::string>& names) {
 }
 
 }  // namespace
-
-FrameSummary ReadFrameFile(const fs::path& path) {
-  FrameReader reader;
-  auto cannot_read = [&](const std::string& why) {
-    FrameSummary summary = reader.Finish();
-    summary.format_problem = FrameProblem{0, why};
-    return summary;
-  };
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error) return cannot_read("cannot read it: " + error.message());
-  if (fs::is_directory(status)) return cannot_read("it is a folder, not a frame file");
-  if (!fs::is_regular_file(status)) return cannot_read("it is not a regular file");
-  ReadAhead in(path, kReadSize, kBlocksAhead);
-  if (!in.is_open()) return cannot_read("cannot open it");
-  std::string_view block;
-  while (!reader.done()) {
-    if (!in.Next(block)) return cannot_read("reading it failed");
-    if (block.empty()) break;
-    reader.Feed(block.data(), block.size());
-  }
-  return reader.Finish();
-}
 
 SequenceReport CheckSequence(const Sequence& sequence, const CheckOptions& options) {
   SequenceReport report;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_file.h"
 #include "frame_reader.h"
 #include "sequence_files.h"
 
@@ -43,8 +44,5 @@ struct SequenceReport {
 };
 
 SequenceReport CheckSequence(const Sequence& sequence, const CheckOptions& options = {});
-
-// Reads one frame file strictly; a file that cannot be read is a format problem at line 0.
-FrameSummary ReadFrameFile(const std::filesystem::path& path);
 
 }  // namespace objseq
