@@ -8,7 +8,6 @@
 // (20 frames minus 1 frame, divided by 19) and the ratios the export is held to, from the medians
 // of this one run.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,9 +23,11 @@
 #include <vector>
 
 #include "export_run.h"
+#include "probe_writers.h"
 #include "quorhost/host.h"
 #include "quorhost/scene_animation.h"
 #include "quorhost/scene_generators.h"
+#include "quorhost/scene_json.h"
 #include "quorhost/values.h"
 
 namespace {
@@ -77,21 +78,12 @@ quorhost::Scene GridScene(int frames, bool as_polygon = false) {
 // The keyed cube of examples/keyed_cube.json (8 points, 6 quads) over `frames` frames.
 quorhost::Scene SmallScene(int frames) {
   quorhost::Scene scene;
-  scene.fps = 25;
-  scene.min_time = {0, 25};
-  scene.max_time = {double(frames - 1), 25};
-  quorhost::SceneObject cube;
-  cube.name = "Cube";
-  cube.kind = quorhost::ObjectKind::Cube;
-  cube.size = {100, 50, 20};
-  quorhost::KeyedAnimation animation;
-  animation.fps = 25;
-  animation.keys.push_back({0, quorhost::Vec3{0, 0, 0}, quorhost::Vec3{0, 0, 0}, std::nullopt});
-  animation.keys.push_back({25, quorhost::Vec3{100, 0, 0}, quorhost::Vec3{0, 90, 0}, std::nullopt});
-  animation.keys.push_back(
-      {50, quorhost::Vec3{100, 100, 0}, std::nullopt, quorhost::Vec3{2, 2, 2}});
-  cube.animator = quorhost::MakeKeyedAnimator(animation);
-  scene.objects.push_back(std::move(cube));
+  std::string error;
+  if (!quorhost::LoadSceneJson(QUOR_EXAMPLES_DIR "/keyed_cube.json", scene, error)) {
+    std::fprintf(stderr, "cannot load the small scene: %s\n", error.c_str());
+    std::exit(1);
+  }
+  scene.max_time = {double(frames - 1), double(scene.fps)};
   return scene;
 }
 
@@ -135,11 +127,8 @@ bool Export(objseq::PluginSession& session, const quorhost::Scene& scene, const 
 struct WriterFixture {
   WriterFixture() {
     host = std::make_unique<quorhost::Host>(quorhost::HostOptions{quorhost::Generation::R12});
-    handle = dlopen(QUOR_PROBE_R12, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) std::abort();
-    reinterpret_cast<void (*)(void*)>(dlsym(handle, "quor_probe_bind"))(host->root_table());
-    write = reinterpret_cast<int32_t (*)(void*, const void*, int)>(
-        dlsym(handle, "quor_probe_bench_write"));
+    probe = std::make_unique<quorbench::ProbeWriters>(QUOR_PROBE_R12, *host);
+    write = probe->write;
     // The polygonized frame: the plane's mesh as one top-level polygon object at the null's
     // pose (the reference writers write top-level polygon objects alone).
     quorhost::Scene scene = GridScene(1, true);
@@ -152,11 +141,11 @@ struct WriterFixture {
   }
   ~WriterFixture() {
     host->FreeDocument(doc);
-    dlclose(handle);
+    probe.reset();
     host.reset();
   }
   std::unique_ptr<quorhost::Host> host;
-  void* handle = nullptr;
+  std::unique_ptr<quorbench::ProbeWriters> probe;
   int32_t (*write)(void*, const void*, int) = nullptr;
   quorhost::Document* doc = nullptr;
 };

@@ -2,7 +2,6 @@
 // real BaseFile, per generation: the exporter's writer against snprintf, std::to_chars and the
 // I/O floor (the same bytes pre-formatted, handed over line by line).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "probe_writers.h"
 #include "quorhost/host.h"
 #include "quorhost/values.h"
 
@@ -46,23 +46,19 @@ quorhost::Scene BigScene() {
 struct Fixture {
   explicit Fixture(const Generation& g) {
     host = std::make_unique<quorhost::Host>(quorhost::HostOptions{g.generation});
-    handle = dlopen(g.probe, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) std::abort();
-    reinterpret_cast<void (*)(void*)>(dlsym(handle, "quor_probe_bind"))(host->root_table());
-    write = reinterpret_cast<int32_t (*)(void*, const void*, int)>(
-        dlsym(handle, "quor_probe_bench_write"));
-    write_lines = reinterpret_cast<int32_t (*)(const void*, const char*, const int64_t*, int64_t)>(
-        dlsym(handle, "quor_probe_bench_write_lines"));
+    probe = std::make_unique<quorbench::ProbeWriters>(g.probe, *host);
+    write = probe->write;
+    write_lines = probe->write_lines;
     doc = host->BuildDocument(BigScene());
     path = (std::filesystem::temp_directory_path() / "quor_writer_bench.obj").string();
   }
   ~Fixture() {
     host->FreeDocument(doc);
-    dlclose(handle);
+    probe.reset();
     host.reset();
   }
   std::unique_ptr<quorhost::Host> host;
-  void* handle = nullptr;
+  std::unique_ptr<quorbench::ProbeWriters> probe;
   int32_t (*write)(void*, const void*, int) = nullptr;
   int32_t (*write_lines)(const void*, const char*, const int64_t*, int64_t) = nullptr;
   quorhost::Document* doc = nullptr;
