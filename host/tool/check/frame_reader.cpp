@@ -150,13 +150,14 @@ uint64_t Load8(const char* p) {
   return word;
 }
 
-// The number of ASCII digits that the 8 bytes at `p` start with (8 when all are). Each byte that
-// is no digit gets its high bit; a byte right after one of 0x8A or more may get it as well, so only
-// the lowest is exact.
+// The high bit of each byte of `t` above 9. A byte right after one of 0x8A or more may be marked as
+// well, so only the lowest mark is exact.
+uint64_t AboveNine(uint64_t t) { return ((t + 0x7676767676767676ull) | t) & kHighBits; }
+
+// The number of ASCII digits that the 8 bytes at `p` start with (8 when all are).
 unsigned LeadingDigits(const char* p) {
-  const uint64_t t = Load8(p) ^ 0x3030303030303030ull;  // digits become 0..9
-  const uint64_t marks = ((t + 0x7676767676767676ull) | t) & kHighBits;
-  return unsigned(std::countr_zero(marks)) >> 3;  // 64 / 8 when there is none
+  const uint64_t marks = AboveNine(Load8(p) ^ 0x3030303030303030ull);  // digits become 0..9
+  return unsigned(std::countr_zero(marks)) >> 3;                       // 64 / 8 when there is none
 }
 
 // The 8 bytes at `p` are ".dddddd " (a point, six digits, a space).
@@ -164,7 +165,7 @@ bool IsPointSixDigitsSpace(const char* p) {
   uint64_t expected;
   std::memcpy(&expected, ".000000 ", 8);
   const uint64_t t = Load8(p) ^ expected;  // digits become 0..9, point and space 0
-  return (((t + 0x7676767676767676ull) | t) & kHighBits) == 0 && (t & 0xFF000000000000FFull) == 0;
+  return AboveNine(t) == 0 && (t & 0xFF000000000000FFull) == 0;
 }
 
 // The value of the `count` (1 to 8) digits at `p`: they are shifted to the word's top, so that the
@@ -344,21 +345,30 @@ void FrameReader::Feed(const char* data, std::size_t size) {
   }
 }
 
+void FrameReader::AddVertices(int64_t count) {
+  summary_.groups.back().vertices += count;
+  summary_.vertices += count;
+}
+
+void FrameReader::AddFaces(int64_t count) {
+  GroupShape& group = summary_.groups.back();
+  group.faces += count;
+  group.face_hash = face_hash_.sum;
+  summary_.faces += count;
+}
+
 const char* FrameReader::FastRun(const char* data, const char* end) {
   int64_t lines = 0;
   GroupShape& group = summary_.groups.back();
   if (state_ == State::kVertices) {
     data = PlainVertexRun(data, end, lines);
-    group.vertices += lines;
-    summary_.vertices += lines;
+    AddVertices(lines);
   } else {
     int64_t unused_low = 0, unused_high = 0;
     data = PlainFaceRun<false>(data, end, block_first_vertex_ + 1,
                                block_first_vertex_ + group.vertices, face_hash_, unused_low,
                                unused_high, lines);
-    group.face_hash = face_hash_.sum;
-    group.faces += lines;
-    summary_.faces += lines;
+    AddFaces(lines);
   }
   summary_.lines += lines;
   return data;
@@ -372,13 +382,10 @@ bool FrameReader::TakeRun(const PlainRun& run) {
   if (run.faces) {
     if (run.low < block_first_vertex_ + 1 || run.high > block_first_vertex_ + group.vertices)
       return false;  // read line by line, the reading names the index
-    face_hash_.Append(FaceHash{run.hash, run.power});
-    group.face_hash = face_hash_.sum;
-    group.faces += run.lines;
-    summary_.faces += run.lines;
+    face_hash_.Append(run.faces_hash);
+    AddFaces(run.lines);
   } else {
-    group.vertices += run.lines;
-    summary_.vertices += run.lines;
+    AddVertices(run.lines);
   }
   summary_.lines += run.lines;
   summary_.bytes += run.end - run.begin;
@@ -397,12 +404,10 @@ PlainRun ReadPlainRun(const char* data, std::size_t size, int64_t offset, int64_
     stop = PlainVertexRun(data, end, run.lines);
   } else if (data[0] == 'f') {
     run.faces = true;
-    FaceHash faces;
     run.low = INT64_MAX;
     run.high = INT64_MIN;
-    stop = PlainFaceRun<true>(data, end, 1, INT64_MAX, faces, run.low, run.high, run.lines);
-    run.hash = faces.sum;
-    run.power = faces.power;
+    stop =
+        PlainFaceRun<true>(data, end, 1, INT64_MAX, run.faces_hash, run.low, run.high, run.lines);
   }
   run.end = offset + (stop - data);
   return run;
@@ -525,8 +530,7 @@ void FrameReader::VertexLine(std::string_view line) {
           FrameProblem{summary_.lines, "a coordinate is not a finite number: " + Quoted(line)};
     ++summary_.coordinates_not_finite;
   }
-  ++summary_.vertices;
-  ++summary_.groups.back().vertices;
+  AddVertices(1);
 }
 
 void FrameReader::FaceLine(std::string_view line) {
@@ -558,9 +562,7 @@ void FrameReader::FaceLine(std::string_view line) {
     return;
   }
   face_hash_.Add(FaceTerm(indices));
-  group.face_hash = face_hash_.sum;
-  ++group.faces;
-  ++summary_.faces;
+  AddFaces(1);
 }
 
 FrameSummary FrameReader::Finish() {

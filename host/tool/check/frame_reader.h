@@ -70,11 +70,11 @@ struct FaceHash {
 // Plain vertex or face lines read apart from the reader, from a later part of the same file, by
 // ReadPlainRun; the reader takes them in place of reading those lines when it gets there.
 struct PlainRun {
-  bool faces = false;            // face lines, or vertex lines
-  int64_t begin = 0, end = 0;    // file offsets: the first line's start, the byte after the last
-  int64_t lines = 0;             // none: nothing to take
-  int64_t low = 0, high = 0;     // face lines: the smallest and the largest index
-  uint64_t hash = 0, power = 1;  // face lines: their FaceHash from the first
+  bool faces = false;          // face lines, or vertex lines
+  int64_t begin = 0, end = 0;  // file offsets: the first line's start, the byte after the last
+  int64_t lines = 0;           // none: nothing to take
+  int64_t low = 0, high = 0;   // face lines: the smallest and the largest index
+  FaceHash faces_hash;         // face lines: their hash as from a group's first face
 };
 
 // The plain lines (as the reader's fast reading takes them, all of one kind) at `data`, a line
@@ -113,6 +113,9 @@ class FrameReader {
   // Reads the plain vertex or face lines at `data` while the state is one of them; returns where
   // the lines it did not take start.
   const char* FastRun(const char* data, const char* end);
+  // Counts more vertex lines, or face lines (those in face_hash_ already), of the current group.
+  void AddVertices(int64_t count);
+  void AddFaces(int64_t count);
   void Line(std::string_view line);
   void VertexLine(std::string_view line);
   void FaceLine(std::string_view line);
