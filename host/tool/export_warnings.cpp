@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "message_text.h"
+
 namespace objseq {
 namespace {
 
@@ -42,8 +44,7 @@ std::vector<Warning> PolygonIndexWarnings(
     warnings.push_back({WarningKind::kPolygonIndex, p.object_path,
                         p.object_path + ": polygon " + std::to_string(p.polygon) + " uses point " +
                             std::to_string(p.index) + ", but the object has " +
-                            std::to_string(p.point_count) + " point" +
-                            (p.point_count == 1 ? "" : "s") + " (first at frame " +
+                            CountText(p.point_count, "point", "points") + " (first at frame " +
                             std::to_string(frame) + "); readers refuse such a file"});
   }
   return warnings;

@@ -185,8 +185,8 @@ int OpenAndExport(const Arguments& options, const quorhost::Scene& scene,
     return report.exit_code;
   }
   if (!quiet) {
-    PrintLine(g_human, "objseq: wrote " + std::to_string(report.files_written) + " file" +
-                           (report.files_written == 1 ? "" : "s") + ": " + SequenceWhere(target));
+    PrintLine(g_human, "objseq: wrote " + CountText(report.files_written, "file", "files") + ": " +
+                           SequenceWhere(target));
   }
   PrintWarnings(report.warnings);
   if (int status = SettleOlderFrames(options, target, report); status != kExitOk) return status;
@@ -268,8 +268,8 @@ int DryRun(const Arguments& options, const quorhost::Scene& scene) {
     if (plan.files == 0)
       PrintLine(g_human, "objseq: dry run: would write no file");
     else
-      PrintLine(g_human, "objseq: dry run: would write " + std::to_string(plan.files) + " file" +
-                             (plan.files == 1 ? "" : "s") + ": " + plan.first_file +
+      PrintLine(g_human, "objseq: dry run: would write " + CountText(plan.files, "file", "files") +
+                             ": " + plan.first_file +
                              (plan.files > 1 ? " .. " + plan.last_file : "") + " (width " +
                              std::to_string(plan.width) + ")");
   }
@@ -335,7 +335,7 @@ int RunInspectCommand(const Arguments& options) {
   PrintLine(out, "time range:   " + Seconds(SecondsOf(summary.min_time)) + " to " +
                      Seconds(SecondsOf(summary.max_time)) + ": frames " +
                      std::to_string(range.first) + " to " + std::to_string(range.last) + ", " +
-                     std::to_string(range.count()) + " frame" + (range.count() == 1 ? "" : "s"));
+                     CountText(range.count(), "frame", "frames"));
   f["fps"] = summary.fps;
   f["start_seconds"] = SecondsOf(summary.min_time);
   f["end_seconds"] = SecondsOf(summary.max_time);
@@ -368,9 +368,8 @@ int RunInspectCommand(const Arguments& options) {
   for (const ObjectSummary& o : summary.objects) {
     // Deep hierarchies are indented up to a point, so that lines stay readable.
     const size_t indent = 2 + 2 * size_t(std::min<int32_t>(o.depth, 16));
-    const std::string counts = std::to_string(o.points) + " point" + (o.points == 1 ? "" : "s") +
-                               ", " + std::to_string(o.polygons) + " polygon" +
-                               (o.polygons == 1 ? "" : "s");
+    const std::string counts = CountText(o.points, "point", "points") + ", " +
+                               CountText(o.polygons, "polygon", "polygons");
     PrintLine(out, std::string(indent, ' ') + o.name + " (" + o.type + "): " + counts +
                        (o.animated ? ", animated" : ""));
     objects.push_back({{"path", o.path},
@@ -393,8 +392,8 @@ int RunInspectCommand(const Arguments& options) {
     else
       PrintLine(out, "files:        " + plan.first_file +
                          (plan.files > 1 ? " .. " + plan.last_file : "") + " (" +
-                         std::to_string(plan.files) + " file" + (plan.files == 1 ? "" : "s") +
-                         ", width " + std::to_string(plan.width) + ")");
+                         CountText(plan.files, "file", "files") + ", width " +
+                         std::to_string(plan.width) + ")");
     if (!plan.older_frames.empty()) warnings.push_back(DescribeStaleFrames(plan.older_frames));
   }
   const int64_t max_frames =
