@@ -7,10 +7,8 @@
 
 namespace quorhost {
 
-BackgroundWriter::BackgroundWriter(int fd, size_t buffer_bytes)
-    : fd_(fd),
-      in_flight_(buffer_bytes),
-      thread_(os::StartThreadWithoutSignals([this] { Run(); })) {}
+BackgroundWriter::BackgroundWriter(size_t buffer_bytes)
+    : in_flight_(buffer_bytes), thread_(os::StartThreadWithoutSignals([this] { Run(); })) {}
 
 BackgroundWriter::~BackgroundWriter() {
   {
@@ -21,11 +19,12 @@ BackgroundWriter::~BackgroundWriter() {
   thread_.join();
 }
 
-int BackgroundWriter::Submit(std::vector<char>& buffer, size_t used) {
+int BackgroundWriter::Submit(int fd, std::vector<char>& buffer, size_t used) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
   in_flight_.swap(buffer);
   in_flight_used_ = used;
+  in_flight_fd_ = fd;
   busy_ = true;
   const int error = std::exchange(error_, 0);
   lock.unlock();
@@ -46,18 +45,20 @@ void BackgroundWriter::Run() {
     if (!busy_) return;  // quit_ with nothing in flight
     const char* data = in_flight_.data();
     const size_t count = in_flight_used_;
+    const int fd = in_flight_fd_;
     lock.unlock();
-    const int error = WriteAll(data, count);
+    const int error = WriteAll(fd, data, count);
     lock.lock();
     if (error != 0 && error_ == 0) error_ = error;
     busy_ = false;
+    in_flight_fd_ = -1;
     changed_.notify_all();
   }
 }
 
-int BackgroundWriter::WriteAll(const char* data, size_t count) const {
+int BackgroundWriter::WriteAll(int fd, const char* data, size_t count) {
   for (size_t done = 0; done < count;) {
-    const int64_t n = os::WriteSome(fd_, data + done, count - done);
+    const int64_t n = os::WriteSome(fd, data + done, count - done);
     if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
   }

@@ -42,7 +42,8 @@ void* FileAlloc() {
   Session& s = S();
   bool fail = s.faults.Hit(FaultKind::FileAllocation);
   HostFile* file =
-      fail ? nullptr : new HostFile(s.options.stop_request, s.options.discard_file_bytes);
+      fail ? nullptr
+           : new HostFile(s.file_writers, s.options.stop_request, s.options.discard_file_bytes);
   if (file) s.files.Insert(file);
   s.journal.Record("File.Alloc", {P(file)});
   return file;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <utility>
 
 #include "os.h"
 #include "quorhost/temporary_files.h"
@@ -11,18 +11,17 @@
 namespace quorhost {
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
-// A file that has had this much written is written on a thread of its own, in buffers of
-// kLargeBufferBytes: small files never start a thread.
+// A file that has had this much written is written on a thread of the host's, in buffers of
+// FileWriters::kBufferBytes: small files never take a thread.
 constexpr int64_t kBackgroundAfterBytes = 1 << 20;
-constexpr size_t kLargeBufferBytes = 1 << 20;
 namespace file_error = contract::file_error;
 }  // namespace
 
-HostFile::HostFile(const std::atomic<int>* stop, bool discard)
-    : stop_(stop), discard_(discard), buffer_(kBufferBytes) {}
+HostFile::HostFile(FileWriters& writers, const std::atomic<int>* stop, bool discard)
+    : writers_(writers), stop_(stop), discard_(discard), buffer_(kBufferBytes) {}
 
 HostFile::~HostFile() {
-  background_.reset();  // the buffer in flight is written before the descriptor closes
+  EndBackground();  // the buffer in flight is written before the descriptor closes
   if (fd_ < 0) return;
   os::CloseFile(fd_);
   if (!temporary_.empty()) os::RemoveFile(temporary_);
@@ -41,6 +40,7 @@ bool HostFile::Open(const std::string& path, int32_t mode, bool inject_open,
   if (fd_ >= 0) return false;  // the caller closes first
   path_ = path;
   error_ = file_error::kNone;
+  if (buffer_.empty()) buffer_.resize(kBufferBytes);
   used_ = 0;
   written_here_ = 0;
   committed_ = false;
@@ -114,7 +114,7 @@ bool HostFile::WriteOut(bool honour_stop, bool wait) {
     return false;
   }
   if (!background_) return WriteHere();
-  int error = used_ > 0 ? background_->Submit(buffer_, used_) : 0;
+  int error = used_ > 0 ? background_->Submit(fd_, buffer_, used_) : 0;
   used_ = 0;
   if (wait) {
     const int later = background_->Wait();
@@ -144,12 +144,16 @@ bool HostFile::WriteHere() {
 
 void HostFile::StartBackground() {
   if (discard_) return;  // the null device takes bytes as fast as they come
-  try {
-    background_ = std::make_unique<BackgroundWriter>(fd_, kLargeBufferBytes);
-  } catch (const std::system_error&) {
-    return;  // no thread to be had: the file goes on being written here
-  }
-  buffer_.resize(kLargeBufferBytes);
+  background_ = writers_.TakeWriter();
+  if (background_) buffer_ = writers_.TakeBuffer();  // empty here: WriteHere wrote it out
+}
+
+void HostFile::EndBackground() {
+  if (!background_) return;
+  writers_.GiveBack(std::move(background_));
+  writers_.GiveBack(std::move(buffer_));
+  buffer_.clear();
+  used_ = 0;
 }
 
 bool HostFile::Close(bool inject, FileFailure* failure) {
@@ -158,7 +162,7 @@ bool HostFile::Close(bool inject, FileFailure* failure) {
   // keep it from its name.
   bool ok = WriteOut(false, true);
   if (!ok) *failure = failure_;
-  background_.reset();
+  EndBackground();
   int rc = os::CloseFile(fd_);
   int close_errno = errno;
   fd_ = -1;

@@ -3,8 +3,9 @@
 // is written as a temporary sibling and given its name when it closes with no error
 // (quorhost/temporary_files.h); this class is the one place that does so.
 //
-// Once a file has grown past 1 MiB its buffer grows to 1 MiB and full buffers are written by a
-// thread of its own (background_writer.h) while the next one fills. The system's answer to a
+// Once a file has grown past 1 MiB its buffer grows to 1 MiB and full buffers are written on a
+// thread of the host's (background_writer.h, taken from and given back to the session's
+// FileWriters, file_writers.h) while the next one fills. The system's answer to a
 // buffer then arrives later: a failed write is reported by the next flush of the same file, at the
 // latest by Flush (BaseFile::GetError) or Close, which wait for every byte handed over. The stop
 // request, the error state and the rename stay on the caller's thread.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "background_writer.h"
+#include "file_writers.h"
 #include "quorhost/books.h"
 #include "quorhost/contract.h"
 
@@ -29,7 +31,8 @@ class HostFile {
   // `stop` (may be null; read, never written) is the process's stop request: once it is non-zero,
   // opens fail and buffered bytes are no longer written (error state: cancelled). With `discard`,
   // every open writes to the null device instead: nothing is created, nothing gets a name.
-  explicit HostFile(const std::atomic<int>* stop = nullptr, bool discard = false);
+  // `writers` lends the thread and buffers of a large file; it must outlive this file.
+  HostFile(FileWriters& writers, const std::atomic<int>* stop, bool discard);
   ~HostFile();  // closes and removes the temporary without reporting; Close() first to commit
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -83,10 +86,15 @@ class HostFile {
   bool WriteOut(bool honour_stop, bool wait);
   // Writes the buffer on this thread.
   bool WriteHere();
-  // Starts the file's thread (nothing when none can be started: the file is written here).
+  // Takes a thread and a large buffer for the file (nothing when no thread can be started: the
+  // file goes on being written here).
   void StartBackground();
+  // Waits for the bytes handed to the file's thread and gives the thread and the large buffer
+  // back; the buffer is then empty (Open gives the file a small one again).
+  void EndBackground();
   bool StopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
+  FileWriters& writers_;
   const std::atomic<int>* stop_;
   bool discard_;
   int fd_ = -1;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "file_writers.h"
 #include "memory_books.h"
 #include "model.h"
 #include "quorhost/host.h"
@@ -96,6 +97,8 @@ struct Session {
   // Initialised BaseContainer storages and their bools.
   std::unordered_map<const void*, std::map<int32_t, int32_t>> containers;
 
+  // Lends large files their threads and buffers; the files ~Session deletes give them back first.
+  FileWriters file_writers;
   LiveFiles files;
   std::unordered_set<LocalResource*> resources;
   LocalResource global_resource;

@@ -1,6 +1,6 @@
-// BaseFile for files past 1 MiB, whose buffers the host writes on a thread of the file's own:
-// the bytes arrive whole and in order, GetError and Close wait for them, and a failure the thread
-// meets is reported for the same file with the system's reason.
+// BaseFile for files past 1 MiB, whose buffers the host writes on a thread of its own: the bytes
+// arrive whole and in order, GetError and Close wait for them, and a failure the thread meets is
+// reported for the same file with the system's reason.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "quorhost/temporary_files.h"
@@ -137,6 +140,80 @@ TEST_P(LargeFilesTest, AStopRequestedWhileTheThreadWritesCancelsTheFile) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(fs::exists(Temporary(path)));
   host().AcknowledgeFailures();
+}
+
+// One file of several written at once: its own pieces and the bytes it should hold.
+struct OpenFile {
+  std::string path;
+  void* file = nullptr;
+  std::string expected;
+  int next = 0;
+};
+
+// The host keeps the threads and buffers of large files between files: each file still gets its
+// own bytes, whether the files are written one after another (a thread serves the next file) or
+// at the same time (each takes its own), and a refusal on one file is not reported for the next.
+TEST_P(LargeFilesTest, ThreadsKeptBetweenFilesWriteEachFilesOwnBytes) {
+  std::vector<OpenFile> files(4);
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i].path = dir_ / ("frame_" + std::to_string(i) + ".obj");
+    files[i].next = static_cast<int>(i) * 1000;  // different bytes in every file
+  }
+  auto open = [&](OpenFile& f) {
+    Name name(c(), f.path);
+    f.file = c().FileAlloc();
+    ASSERT_EQ(c().FileOpen(f.file, name.f), 1);
+  };
+  // Writes pieces to each of `some` in turn until each holds `until` bytes.
+  auto write_until = [&](std::initializer_list<OpenFile*> some, int64_t until) {
+    for (bool more = true; more;) {
+      more = false;
+      for (OpenFile* f : some) {
+        if (static_cast<int64_t>(f->expected.size()) >= until) continue;
+        const std::string piece = Piece(f->next++);
+        c().FileWrite(f->file, piece.data(), static_cast<int64_t>(piece.size()));
+        f->expected += piece;
+        more = true;
+      }
+    }
+  };
+  auto free_and_check = [&](OpenFile& f) {
+    c().FileFree(f.file);
+    EXPECT_EQ(ReadFile(f.path), f.expected) << f.path;
+  };
+
+  // A file the system refuses past 2 MiB on its thread: the failure is its own.
+  open(files[0]);
+  {
+    FileSizeLimit refuse_past(2 * kMiB + 777);
+    write_until({&files[0]}, 4 * kMiB);
+    EXPECT_EQ(c().FileError(files[0].file), quorhost::contract::file_error::kWrite);
+  }
+  c().FileFree(files[0].file);
+  EXPECT_FALSE(fs::exists(files[0].path));
+  host().AcknowledgeFailures();
+
+  // The next file, on the thread that served the refused one. A small file opened first takes
+  // the refused file's descriptor number, so the next gets another.
+  OpenFile small;
+  small.path = dir_ / "small.obj";
+  open(small);
+  write_until({&small}, 100);
+  open(files[1]);
+  write_until({&files[1]}, 3 * kMiB);
+  EXPECT_EQ(c().FileError(files[1].file), 0) << "the refusal of the file before is not this file's";
+  // A second file at the same time, then a third once the first of the two is done.
+  open(files[2]);
+  write_until({&files[1], &files[2]}, 5 * kMiB);
+  free_and_check(files[1]);
+  open(files[3]);
+  write_until({&files[2], &files[3]}, 8 * kMiB + 5);
+  EXPECT_EQ(c().FileError(files[2].file), 0);
+  EXPECT_EQ(c().FileError(files[3].file), 0);
+  free_and_check(files[3]);
+  free_and_check(files[2]);
+  free_and_check(small);
+  EXPECT_TRUE(host().books().close_failures.empty());
 }
 
 HOST_TEST_P(LargeFilesTest);
