@@ -30,6 +30,10 @@ rm -rf "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineboot --init >/dev/null 2>&1
 wineserver -w
+# One server for the whole run: left to itself, the server ends a few seconds after its last client,
+# and a test that connects while it is ending dies with "wine client error: recvmsg: Connection
+# reset by peer" before it runs. The trap above ends this one.
+wineserver -p
 
 failed=0
 for preset in win-host-x86 win-host-x64; do
