@@ -78,3 +78,10 @@ struct GenerationAndRowNamer {
 inline constexpr GenerationAndRowNamer GenerationAndRowName{};
 
 }  // namespace quortest
+
+namespace quorhost {
+// gtest prints a suite's bare generation parameter as "R12" / "R11_5", not as its bytes.
+inline void PrintTo(Generation generation, std::ostream* os) {
+  *os << quortest::GenerationLabel(generation);
+}
+}  // namespace quorhost
