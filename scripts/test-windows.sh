@@ -32,8 +32,12 @@ wineboot --init >/dev/null 2>&1
 wineserver -w
 # One server for the whole run: left to itself, the server ends a few seconds after its last client,
 # and a test that connects while it is ending dies with "wine client error: recvmsg: Connection
-# reset by peer" before it runs. The trap above ends this one.
+# reset by peer" before it runs. The trap above ends this one. Wine's own services (services.exe
+# and the processes it starts) now live as long as the server, holding whatever output the process
+# that started them had: they are started here with none, or ctest, which waits for the end of a
+# test's output, would wait for them (the x86 tree's test listing did, until its time ran out).
 wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
 failed=0
 for preset in win-host-x86 win-host-x64; do
