@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -54,17 +55,21 @@ class FileSizeLimit {
 
 class LargeFilesTest : public HostTest {
  protected:
-  // Writes pieces from `next` on until `expected` holds `until` bytes, expecting every write to
-  // be taken (or, with `expect_ok` false, not checking).
-  void WriteUntil(void* file, int64_t until, bool expect_ok = true) {
-    while (static_cast<int64_t>(expected_.size()) < until) {
-      const std::string piece = Piece(next_++);
+  // Writes pieces to `file` from `next` on until `expected` holds `until` bytes, expecting every
+  // write to be taken (or, with `expect_ok` false, not checking).
+  void WritePieces(void* file, std::string& expected, int& next, int64_t until, bool expect_ok) {
+    while (static_cast<int64_t>(expected.size()) < until) {
+      const std::string piece = Piece(next++);
       const int32_t ok = c().FileWrite(file, piece.data(), static_cast<int64_t>(piece.size()));
       if (expect_ok) {
-        ASSERT_EQ(ok, 1) << "at byte " << expected_.size();
+        ASSERT_EQ(ok, 1) << "at byte " << expected.size();
       }
-      expected_ += piece;
+      expected += piece;
     }
+  }
+  // WritePieces for the one file of a test.
+  void WriteUntil(void* file, int64_t until, bool expect_ok = true) {
+    WritePieces(file, expected_, next_, until, expect_ok);
   }
   std::string Temporary(const std::string& path) const {
     return quorhost::TemporaryPathFor(path, getpid());
@@ -164,17 +169,13 @@ TEST_P(LargeFilesTest, ThreadsKeptBetweenFilesWriteEachFilesOwnBytes) {
     f.file = c().FileAlloc();
     ASSERT_EQ(c().FileOpen(f.file, name.f), 1);
   };
-  // Writes pieces to each of `some` in turn until each holds `until` bytes.
-  auto write_until = [&](std::initializer_list<OpenFile*> some, int64_t until) {
-    for (bool more = true; more;) {
-      more = false;
-      for (OpenFile* f : some) {
-        if (static_cast<int64_t>(f->expected.size()) >= until) continue;
-        const std::string piece = Piece(f->next++);
-        c().FileWrite(f->file, piece.data(), static_cast<int64_t>(piece.size()));
-        f->expected += piece;
-        more = true;
-      }
+  // Writes pieces to each of `some` in turn, 64 KiB at a time, until each holds `until` bytes;
+  // with `expect_ok`, every write must be taken.
+  auto write_until = [&](std::initializer_list<OpenFile*> some, int64_t until,
+                         bool expect_ok = true) {
+    for (int64_t step = 0; step < until;) {
+      step = std::min(until, step + 64 * 1024);
+      for (OpenFile* f : some) WritePieces(f->file, f->expected, f->next, step, expect_ok);
     }
   };
   auto free_and_check = [&](OpenFile& f) {
@@ -186,7 +187,7 @@ TEST_P(LargeFilesTest, ThreadsKeptBetweenFilesWriteEachFilesOwnBytes) {
   open(files[0]);
   {
     FileSizeLimit refuse_past(2 * kMiB + 777);
-    write_until({&files[0]}, 4 * kMiB);
+    write_until({&files[0]}, 4 * kMiB, false);
     EXPECT_EQ(c().FileError(files[0].file), quorhost::contract::file_error::kWrite);
   }
   c().FileFree(files[0].file);
