@@ -128,7 +128,6 @@ struct WriterFixture {
   WriterFixture() {
     host = std::make_unique<quorhost::Host>(quorhost::HostOptions{quorhost::Generation::R12});
     probe = std::make_unique<quorbench::ProbeWriters>(QUOR_PROBE_R12, *host);
-    write = probe->write;
     // The polygonized frame: the plane's mesh as one top-level polygon object at the null's
     // pose (the reference writers write top-level polygon objects alone).
     quorhost::Scene scene = GridScene(1, true);
@@ -146,7 +145,6 @@ struct WriterFixture {
   }
   std::unique_ptr<quorhost::Host> host;
   std::unique_ptr<quorbench::ProbeWriters> probe;
-  int32_t (*write)(void*, const void*, int) = nullptr;
   quorhost::Document* doc = nullptr;
 };
 
@@ -216,7 +214,8 @@ void BM_Writer(benchmark::State& state) {
   quorhost::PluginFilename name(path.string());
   for (auto _ : state) {
     ClearOutsideTiming(state, folder);
-    if (f.write(f.doc, name.get(), int(state.range(0))) != 0) state.SkipWithError("write failed");
+    if (f.probe->write(f.doc, name.get(), int(state.range(0))) != 0)
+      state.SkipWithError("write failed");
   }
   EmptyFolder(folder);
 }
@@ -227,7 +226,7 @@ const std::string& FrameBytes() {
     WriterFixture& f = Writer();
     const fs::path path = Folder() / "frame.obj";
     quorhost::PluginFilename name(path.string());
-    if (f.write(f.doc, name.get(), 0) != 0) std::abort();
+    if (f.probe->write(f.doc, name.get(), 0) != 0) std::abort();
     std::string text(fs::file_size(path), '\0');
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in || std::fread(text.data(), 1, text.size(), in) != text.size()) std::abort();
@@ -353,7 +352,7 @@ double WriterMs(int mode) {
   EmptyFolder(folder);
   quorhost::PluginFilename name((folder / "writer.obj").string());
   const double ms = TimedMs([&] {
-    if (f.write(f.doc, name.get(), mode) != 0) std::abort();
+    if (f.probe->write(f.doc, name.get(), mode) != 0) std::abort();
   });
   EmptyFolder(folder);
   return ms;

@@ -47,8 +47,6 @@ struct Fixture {
   explicit Fixture(const Generation& g) {
     host = std::make_unique<quorhost::Host>(quorhost::HostOptions{g.generation});
     probe = std::make_unique<quorbench::ProbeWriters>(g.probe, *host);
-    write = probe->write;
-    write_lines = probe->write_lines;
     doc = host->BuildDocument(BigScene());
     path = (std::filesystem::temp_directory_path() / "quor_writer_bench.obj").string();
   }
@@ -59,8 +57,6 @@ struct Fixture {
   }
   std::unique_ptr<quorhost::Host> host;
   std::unique_ptr<quorbench::ProbeWriters> probe;
-  int32_t (*write)(void*, const void*, int) = nullptr;
-  int32_t (*write_lines)(const void*, const char*, const int64_t*, int64_t) = nullptr;
   quorhost::Document* doc = nullptr;
   std::string path;
 };
@@ -99,7 +95,8 @@ void BM_Write(benchmark::State& state) {
   quorhost::PluginFilename name(f.path);
   for (auto _ : state) {
     RemovePreviousFile(state, f.path);
-    if (f.write(f.doc, name.get(), int(state.range(1))) != 0) state.SkipWithError("write failed");
+    if (f.probe->write(f.doc, name.get(), int(state.range(1))) != 0)
+      state.SkipWithError("write failed");
   }
   Report(state, f.path);
 }
@@ -107,7 +104,7 @@ void BM_Write(benchmark::State& state) {
 void BM_IoFloor(benchmark::State& state) {
   Fixture& f = For(int(state.range(0)));
   quorhost::PluginFilename name(f.path);
-  f.write(f.doc, name.get(), 0);  // the exporter's bytes, split into lines
+  f.probe->write(f.doc, name.get(), 0);  // the exporter's bytes, split into lines
   std::FILE* in = std::fopen(f.path.c_str(), "rb");
   std::string text(std::filesystem::file_size(f.path), '\0');
   if (!in || std::fread(text.data(), 1, text.size(), in) != text.size()) std::abort();
@@ -118,7 +115,8 @@ void BM_IoFloor(benchmark::State& state) {
   }
   for (auto _ : state) {
     RemovePreviousFile(state, f.path);
-    if (f.write_lines(name.get(), text.data(), offsets.data(), int64_t(offsets.size() - 1)) != 0) {
+    if (f.probe->write_lines(name.get(), text.data(), offsets.data(),
+                             int64_t(offsets.size() - 1)) != 0) {
       state.SkipWithError("write failed");
     }
   }
